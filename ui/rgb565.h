@@ -20,12 +20,14 @@ struct Rgb888 {
   friend constexpr bool operator==(Rgb888, Rgb888) = default;
 };
 
-// Expands a screen pixel back to 8 bits per channel, as a display shows it.
+// Expands a screen pixel back to 8 bits per channel by bit replication, the
+// way SDL's blitters and display hardware widen it, so a screenshot of the
+// window matches this value exactly.
 constexpr Rgb888 FromRgb565(std::uint16_t p) {
   const unsigned r5 = (p >> 11) & 0x1Fu, g6 = (p >> 5) & 0x3Fu, b5 = p & 0x1Fu;
-  return {static_cast<std::uint8_t>((r5 * 255u + 15u) / 31u),
-          static_cast<std::uint8_t>((g6 * 255u + 31u) / 63u),
-          static_cast<std::uint8_t>((b5 * 255u + 15u) / 31u)};
+  return {static_cast<std::uint8_t>((r5 << 3) | (r5 >> 2)),
+          static_cast<std::uint8_t>((g6 << 2) | (g6 >> 4)),
+          static_cast<std::uint8_t>((b5 << 3) | (b5 >> 2))};
 }
 
 }  // namespace ui

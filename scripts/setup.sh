@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Ombrel '99 need on Debian 12,
+# and nothing that is already there. Sourced by scripts/run and scripts/test.
+set -euo pipefail
+
+packages=(
+  # the build
+  build-essential cmake pkg-config
+  # the program
+  libsdl2-dev libopenmpt-dev libx11-dev
+  # the tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
+  # the artwork generator, whose output the tests check byte for byte
+  libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
+)
+# Fonts the artwork generator draws with.
+packages+=($(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/fonts.txt" 2>/dev/null || true))
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,98 @@
+// A form: one top-level window with its elements, its lifecycle events, the
+// drawing rule and the routing of pointer input.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/element.h"
+#include "ui/geometry.h"
+#include "ui/image.h"
+#include "ui/platform.h"
+
+namespace ui {
+
+class Application;
+
+// What happens to a form after its close handler: hidden (the default, which
+// ends the program for the main form) or nothing (the close is cancelled).
+enum class CloseAction : std::uint8_t { None, Hide };
+
+struct FormSettings {
+  std::string caption;       // the window text
+  Size clientSize;
+  Point designPosition;      // where the window is before its first showing
+  std::uint16_t colour = 0;  // where nothing else draws
+  const IconImage* icon = nullptr;
+};
+
+class Form {
+ public:
+  Form(Application& app, FormSettings settings);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  Application& App() { return app_; }
+  const FormSettings& Settings() const { return settings_; }
+
+  // Building: elements join their parent (or the form) above what is there.
+  Element& AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
+                      const Image16* picture = nullptr);
+  Timer& AddTimer(std::string name, std::chrono::milliseconds interval, bool enabled);
+  Element* FindElement(std::string_view name) const;
+  const std::vector<std::unique_ptr<Timer>>& Timers() const { return timers_; }
+
+  // Lifecycle events, raised by the application.
+  std::function<void(Form&)> OnCreate, OnShow, OnDestroy;
+  std::function<void(Form&, CloseAction&)> OnClose;
+  std::function<void(Form&, VirtualKey&, ShiftState)> OnKeyDown, OnKeyUp;
+
+  // The close operation: runs the close handler and, unless it cancels, ends
+  // the program when this is the main form.
+  void Close();
+  void Minimize();
+
+  // Pointer input. The receiver is the holding element while the left button
+  // is down after a press; otherwise the topmost showing element under the
+  // point; no element means the form itself.
+  Element* ReceiverAt(Point p) const;
+  void HandlePointer(const PlatformEvent& event);
+
+  // Drawing: rectangles waiting to be repainted, painted and presented by Flush.
+  void Invalidate(Rect area);
+  void Flush();
+  const Image16& Framebuffer() const { return framebuffer_; }
+  const std::vector<Rect>& PendingRepaint() const { return pending_; }
+
+  bool WindowCreated() const { return windowCreated_; }
+  bool Shown() const { return shown_; }
+
+ private:
+  friend class Application;
+  void Paint(Rect area);
+  void PaintChildren(const std::vector<Element*>& children, Rect clip);
+
+  Application& app_;
+  FormSettings settings_;
+  std::vector<std::unique_ptr<Element>> elements_;  // building order
+  std::vector<Element*> topLevel_;                  // stacking order, lowest first
+  std::vector<std::unique_ptr<Timer>> timers_;
+  Image16 framebuffer_;
+  std::vector<Rect> pending_;
+
+  // The holding of the pointer after a left-button press.
+  bool holding_ = false;
+  Element* holder_ = nullptr;  // null: the form itself holds
+  bool clickArmed_ = false;
+  MouseButtonsHeld buttons_;
+
+  bool windowCreated_ = false;
+  bool shown_ = false;
+  bool placed_ = false;
+  Point position_;
+};
+
+}  // namespace ui

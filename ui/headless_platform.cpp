@@ -1,0 +1,108 @@
+#include "ui/headless_platform.h"
+
+namespace ui {
+
+void HeadlessPlatform::Move(int x, int y) {
+  PlatformEvent e;
+  e.type = PlatformEvent::Type::PointerMove;
+  e.position = {x, y};
+  Post(e);
+}
+
+void HeadlessPlatform::Press(int x, int y, MouseButton button, bool doubleClick) {
+  PlatformEvent e;
+  e.type = PlatformEvent::Type::ButtonPress;
+  e.position = {x, y};
+  e.button = button;
+  e.doubleClick = doubleClick;
+  Post(e);
+}
+
+void HeadlessPlatform::Release(int x, int y, MouseButton button) {
+  PlatformEvent e;
+  e.type = PlatformEvent::Type::ButtonRelease;
+  e.position = {x, y};
+  e.button = button;
+  Post(e);
+}
+
+void HeadlessPlatform::Click(int x, int y) {
+  Press(x, y);
+  Release(x, y);
+}
+
+void HeadlessPlatform::Key(PlatformEvent::Type type, VirtualKey key, ShiftState shift) {
+  PlatformEvent e;
+  e.type = type;
+  e.key = key;
+  e.shift = shift;
+  Post(e);
+}
+
+void HeadlessPlatform::CreateWindow(const WindowSettings& settings) {
+  log_.push_back("create window \"" + settings.title + "\" " + std::to_string(settings.size.width) + "x" +
+                 std::to_string(settings.size.height));
+}
+
+void HeadlessPlatform::ShowWindow(Point topLeft) {
+  windowVisible_ = true;
+  windowPosition_ = topLeft;
+  log_.push_back("show window at " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y));
+}
+
+void HeadlessPlatform::HideWindow() {
+  windowVisible_ = false;
+  log_.push_back("hide window");
+}
+
+void HeadlessPlatform::MinimizeWindow() { log_.push_back("minimize window"); }
+
+void HeadlessPlatform::DestroyWindow() {
+  windowVisible_ = false;
+  log_.push_back("destroy window");
+}
+
+void HeadlessPlatform::Present(const Image16&, std::span<const Rect> dirty) {
+  ++presents_;
+  lastPresented_.assign(dirty.begin(), dirty.end());
+}
+
+std::optional<PlatformEvent> HeadlessPlatform::WaitEvent(std::optional<Clock::time_point> deadline) {
+  while (!script_.empty()) {
+    auto step = std::move(script_.front());
+    script_.pop_front();
+    if (auto* event = std::get_if<PlatformEvent>(&step)) return *event;
+    std::get<std::function<void()>>(step)();
+  }
+  if (deadline && (*deadline <= now_ || *deadline - Clock::time_point{} <= timeLimit_)) {
+    if (*deadline > now_) now_ = *deadline;
+    return std::nullopt;
+  }
+  PlatformEvent close;
+  close.type = PlatformEvent::Type::CloseRequest;
+  log_.push_back("script ended: close request");
+  return close;
+}
+
+void HeadlessPlatform::RecordDialog(Dialog::Kind kind, std::string_view caption, std::string_view text) {
+  dialogs_.push_back({kind, std::string(caption), std::string(text)});
+  log_.push_back(std::string(kind == Dialog::Kind::Message ? "message dialog: " : "error box: ") + std::string(text));
+  if (onDialog) onDialog(dialogs_.back());
+}
+
+void HeadlessPlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
+  RecordDialog(Dialog::Kind::Message, caption, text);
+}
+
+void HeadlessPlatform::RunErrorBox(std::string_view caption, std::string_view text) {
+  RecordDialog(Dialog::Kind::Error, caption, text);
+}
+
+void HeadlessPlatform::SetPointerShape(const CursorShape* shape) { pointerShape_ = shape; }
+
+void HeadlessPlatform::SetPointerVisible(bool visible) {
+  pointerVisible_ = visible;
+  log_.push_back(visible ? "pointer shown" : "pointer hidden");
+}
+
+}  // namespace ui

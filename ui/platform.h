@@ -1,0 +1,95 @@
+// The narrow interface between the GUI layer and the system it runs on. The
+// SDL2 implementation drives the real program; the headless one drives tests
+// with scripted input and a fake clock. Platform events are translated into
+// these plain structs at the edge, so nothing above this header sees SDL.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/geometry.h"
+#include "ui/image.h"
+#include "ui/resource_formats.h"
+
+namespace ui {
+
+using Clock = std::chrono::steady_clock;
+
+enum class MouseButton : std::uint8_t { Left, Right, Middle, Other };
+
+// The modifier keys held with a key or pointer event.
+struct ShiftState {
+  bool shift = false, ctrl = false, alt = false;
+  friend constexpr bool operator==(ShiftState, ShiftState) = default;
+};
+
+// Windows virtual-key codes, the key values the program's handlers compare.
+using VirtualKey = std::uint16_t;
+inline constexpr VirtualKey kVkEscape = 0x1B;
+inline constexpr VirtualKey kVkF10 = 0x79;
+
+struct PlatformEvent {
+  enum class Type : std::uint8_t {
+    PointerMove,
+    ButtonPress,
+    ButtonRelease,
+    KeyDown,
+    KeyUp,
+    CloseRequest,  // the window manager or task bar asks the window to close
+    EndSession,    // the system is shutting down (SIGTERM, SIGINT, SIGHUP)
+    Expose,        // the window's pixels were lost and must be shown again
+  };
+  Type type = Type::PointerMove;
+  Point position;                       // pointer events, in window coordinates
+  MouseButton button = MouseButton::Left;
+  bool doubleClick = false;             // the second press of a double click
+  VirtualKey key = 0;                   // key events
+  ShiftState shift;
+};
+
+struct WindowSettings {
+  std::string title;          // what the task bar shows
+  Size size;
+  Point position;             // before the first showing
+  const IconImage* icon = nullptr;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The screen as it is now (it changes with the display mode).
+  virtual Size ScreenSize() = 0;
+  // The desktop's logical resolution, read once when the platform starts.
+  virtual int LogicalPixelsPerInch() = 0;
+
+  // The one main window. It is created hidden.
+  virtual void CreateWindow(const WindowSettings& settings) = 0;
+  virtual void ShowWindow(Point topLeft) = 0;
+  virtual void HideWindow() = 0;
+  virtual void MinimizeWindow() = 0;
+  virtual void DestroyWindow() = 0;
+  // Brings the given rectangles of the framebuffer to the window.
+  virtual void Present(const Image16& framebuffer, std::span<const Rect> dirty) = 0;
+
+  // Waits for the next event until `deadline` (forever without one); nothing
+  // when the deadline passes first.
+  virtual std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) = 0;
+  virtual Clock::time_point Now() = 0;
+
+  // Modal boxes: they return when the user has closed them. Input that reached
+  // the main window meanwhile is dropped, not delivered afterwards.
+  virtual void RunMessageDialog(std::string_view caption, std::string_view text) = 0;
+  virtual void RunErrorBox(std::string_view caption, std::string_view text) = 0;
+
+  // The pointer over the program's windows: a shape (none means the default
+  // arrow) and whether it is drawn at all.
+  virtual void SetPointerShape(const CursorShape* shape) = 0;
+  virtual void SetPointerVisible(bool visible) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,341 @@
+#include "ui/sdl_platform.h"
+
+#include "ui/x11_dpi.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+namespace ui {
+namespace {
+
+// The end-notice signals of the system: shut-down, log-off, Ctrl+C.
+sigset_t EndNoticeSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Waits for an end-notice signal on a thread of its own and turns it into an
+// SDL event for the GUI thread. The signals are blocked everywhere else, so
+// the notice arrives here and nowhere else.
+class EndNoticeWatcher {
+ public:
+  explicit EndNoticeWatcher(Uint32 eventType) : eventType_(eventType) {
+    const sigset_t set = EndNoticeSignals();
+    signalFd_ = signalfd(-1, &set, SFD_CLOEXEC);
+    stopFd_ = eventfd(0, EFD_CLOEXEC);
+    if (signalFd_ < 0 || stopFd_ < 0) throw PlatformError("Cannot watch for the system's end notice.");
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~EndNoticeWatcher() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(stopFd_, &one, sizeof one);
+    thread_.join();
+    close(signalFd_);
+    close(stopFd_);
+  }
+  EndNoticeWatcher(const EndNoticeWatcher&) = delete;
+  EndNoticeWatcher& operator=(const EndNoticeWatcher&) = delete;
+
+ private:
+  void Watch() {
+    pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    while (poll(fds, 2, -1) >= 0 || errno == EINTR) {
+      if (fds[1].revents != 0) return;
+      if (fds[0].revents == 0) continue;
+      signalfd_siginfo info;
+      if (read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      SDL_Event event{};
+      event.type = eventType_;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  Uint32 eventType_;
+  int signalFd_ = -1, stopFd_ = -1;
+  std::thread thread_;
+};
+
+// Windows virtual-key codes for the keys SDL reports; 0 for keys without one.
+VirtualKey ToVirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<VirtualKey>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<VirtualKey>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<VirtualKey>(0x70 + (key - SDLK_F1));
+  switch (key) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    default: return 0;
+  }
+}
+
+MouseButton ToMouseButton(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton::Left;
+    case SDL_BUTTON_RIGHT: return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+    default: return MouseButton::Other;
+  }
+}
+
+ShiftState ToShiftState(Uint16 mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0};
+}
+
+// Windows semantics of a monochrome pointer (AND and XOR masks) in SDL's
+// terms: SDL's data bit is set for black and for inverting pixels, its mask
+// bit for the opaque ones.
+SDL_Cursor* CreateSdlCursor(const CursorShape& shape) {
+  std::vector<Uint8> data(shape.xorMask.size()), mask(shape.andMask.size());
+  for (std::size_t i = 0; i < data.size() && i < mask.size(); ++i) {
+    data[i] = static_cast<Uint8>(~(shape.andMask[i] ^ shape.xorMask[i]));
+    mask[i] = static_cast<Uint8>(~shape.andMask[i]);
+  }
+  return SDL_CreateCursor(data.data(), mask.data(), shape.width, shape.height, shape.hotX, shape.hotY);
+}
+
+// Calm grey system-dialog colours; SDL's X11 defaults are harsh at 16 bits.
+constexpr SDL_MessageBoxColorScheme kDialogColours = {{
+    {0xEC, 0xEC, 0xEC},  // background
+    {0x20, 0x20, 0x20},  // text
+    {0x8A, 0x8A, 0x8A},  // button border
+    {0xDC, 0xDC, 0xDC},  // button background
+    {0x00, 0x00, 0x00},  // button selected
+}};
+
+}  // namespace
+
+struct SdlPlatform::State {
+  Uint32 endNoticeEvent = 0;
+  std::unique_ptr<EndNoticeWatcher> watcher;
+  int pixelsPerInch = 96;
+  SDL_Window* window = nullptr;
+  SDL_Surface* iconSurface = nullptr;
+  std::map<const CursorShape*, SDL_Cursor*> cursors;
+};
+
+SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {
+  const sigset_t set = EndNoticeSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL's accelerated path would load a whole OpenGL stack to show a 640 x 480
+  // picture; the plain window surface does the job.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw PlatformError(std::string("Cannot open the display: ") + SDL_GetError());
+  state_->endNoticeEvent = SDL_RegisterEvents(1);
+  state_->watcher = std::make_unique<EndNoticeWatcher>(state_->endNoticeEvent);
+  state_->pixelsPerInch = ReadX11LogicalDpi();
+}
+
+SdlPlatform::~SdlPlatform() {
+  DestroyWindow();
+  for (auto& [shape, cursor] : state_->cursors) SDL_FreeCursor(cursor);
+  state_->watcher.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Size SdlPlatform::ScreenSize() {
+  SDL_DisplayMode mode;
+  const int index = state_->window != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(state_->window)) : 0;
+  if (SDL_GetCurrentDisplayMode(index, &mode) != 0) return {640, 480};
+  return {mode.w, mode.h};
+}
+
+int SdlPlatform::LogicalPixelsPerInch() { return state_->pixelsPerInch; }
+
+void SdlPlatform::CreateWindow(const WindowSettings& settings) {
+  state_->window = SDL_CreateWindow(settings.title.c_str(), settings.position.x, settings.position.y,
+                                    settings.size.width, settings.size.height,
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  if (state_->window == nullptr) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
+  if (settings.icon != nullptr && settings.icon->width > 0) {
+    state_->iconSurface = SDL_CreateRGBSurfaceWithFormat(0, settings.icon->width, settings.icon->height, 32,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+    if (state_->iconSurface != nullptr) {
+      for (int y = 0; y < settings.icon->height; ++y)
+        std::memcpy(static_cast<Uint8*>(state_->iconSurface->pixels) + y * state_->iconSurface->pitch,
+                    settings.icon->argb.data() + static_cast<std::size_t>(y) * settings.icon->width,
+                    static_cast<std::size_t>(settings.icon->width) * 4);
+      SDL_SetWindowIcon(state_->window, state_->iconSurface);
+    }
+  }
+}
+
+void SdlPlatform::ShowWindow(Point topLeft) {
+  if (state_->window == nullptr) return;
+  SDL_SetWindowPosition(state_->window, topLeft.x, topLeft.y);
+  SDL_ShowWindow(state_->window);
+  SDL_RaiseWindow(state_->window);
+}
+
+void SdlPlatform::HideWindow() {
+  if (state_->window != nullptr) SDL_HideWindow(state_->window);
+}
+
+void SdlPlatform::MinimizeWindow() {
+  if (state_->window != nullptr) SDL_MinimizeWindow(state_->window);
+}
+
+void SdlPlatform::DestroyWindow() {
+  if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
+  state_->window = nullptr;
+  if (state_->iconSurface != nullptr) SDL_FreeSurface(state_->iconSurface);
+  state_->iconSurface = nullptr;
+}
+
+void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirty) {
+  if (state_->window == nullptr) return;
+  SDL_Surface* target = SDL_GetWindowSurface(state_->window);
+  if (target == nullptr) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint16_t*>(framebuffer.pixels.data()), framebuffer.width, framebuffer.height, 16,
+      framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
+  if (source == nullptr) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(dirty.size());
+  for (const Rect& r : dirty) {
+    SDL_Rect area{r.left, r.top, r.width, r.height};
+    SDL_Rect to = area;
+    SDL_BlitSurface(source, &area, target, &to);
+    rects.push_back(area);
+  }
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurfaceRects(state_->window, rects.data(), static_cast<int>(rects.size()));
+}
+
+std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_point> deadline) {
+  using Type = PlatformEvent::Type;
+  for (;;) {
+    SDL_Event e;
+    int got;
+    if (!deadline) {
+      got = SDL_WaitEvent(&e);
+    } else {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      got = left <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    }
+    if (got == 0) {
+      if (deadline && Clock::now() >= *deadline) return std::nullopt;
+      continue;
+    }
+    PlatformEvent out;
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+        out.type = Type::PointerMove;
+        out.position = {e.motion.x, e.motion.y};
+        out.shift = ToShiftState(SDL_GetModState());
+        return out;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        out.type = e.type == SDL_MOUSEBUTTONDOWN ? Type::ButtonPress : Type::ButtonRelease;
+        out.position = {e.button.x, e.button.y};
+        out.button = ToMouseButton(e.button.button);
+        // SDL counts the presses of a multiple click; every second one is
+        // the second press of a double click, and the one after counts anew.
+        out.doubleClick = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks % 2 == 0;
+        out.shift = ToShiftState(SDL_GetModState());
+        return out;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        out.type = e.type == SDL_KEYDOWN ? Type::KeyDown : Type::KeyUp;
+        out.key = ToVirtualKey(e.key.keysym.sym);
+        out.shift = ToShiftState(e.key.keysym.mod);
+        if (out.key == 0) continue;
+        return out;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          out.type = Type::CloseRequest;
+          return out;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          out.type = Type::Expose;
+          return out;
+        }
+        continue;
+      default:
+        if (e.type == state_->endNoticeEvent) {
+          out.type = Type::EndSession;
+          return out;
+        }
+        continue;
+    }
+  }
+}
+
+namespace {
+
+void RunBox(SDL_MessageBoxFlags flags, std::string_view caption, std::string_view text) {
+  const std::string title(caption), message(text);
+  const SDL_MessageBoxButtonData ok = {
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  // No parent window: the box is centred on the screen.
+  const SDL_MessageBoxData data = {flags, nullptr, title.c_str(), message.c_str(), 1, &ok, &kDialogColours};
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    // Without a box the message still reaches the user.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+  }
+  // While the box was up the main window took no input; what arrived for it
+  // meanwhile is dropped rather than delivered late.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+}
+
+}  // namespace
+
+void SdlPlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
+  RunBox(SDL_MESSAGEBOX_INFORMATION, caption, text);
+}
+
+void SdlPlatform::RunErrorBox(std::string_view caption, std::string_view text) {
+  RunBox(SDL_MESSAGEBOX_ERROR, caption, text);
+}
+
+void SdlPlatform::SetPointerShape(const CursorShape* shape) {
+  if (shape == nullptr) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    return;
+  }
+  auto [it, added] = state_->cursors.try_emplace(shape, nullptr);
+  if (added) it->second = CreateSdlCursor(*shape);
+  SDL_SetCursor(it->second != nullptr ? it->second : SDL_GetDefaultCursor());
+}
+
+void SdlPlatform::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+}  // namespace ui

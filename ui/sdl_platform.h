@@ -1,0 +1,49 @@
+// The real platform: SDL2 video and input on the desktop (X11 first), SDL's
+// message boxes, and the system's end notice from SIGTERM, SIGINT and SIGHUP.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ui/platform.h"
+
+namespace ui {
+
+// The platform could not start (no display, for instance). The text is the
+// one line the program prints before it exits with a failure code.
+class PlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SdlPlatform final : public Platform {
+ public:
+  // Blocks the end-notice signals in the calling thread (and so in every
+  // thread started later), then opens the display. Throws PlatformError.
+  SdlPlatform();
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  Size ScreenSize() override;
+  int LogicalPixelsPerInch() override;
+  void CreateWindow(const WindowSettings& settings) override;
+  void ShowWindow(Point topLeft) override;
+  void HideWindow() override;
+  void MinimizeWindow() override;
+  void DestroyWindow() override;
+  void Present(const Image16& framebuffer, std::span<const Rect> dirty) override;
+  std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) override;
+  Clock::time_point Now() override { return Clock::now(); }
+  void RunMessageDialog(std::string_view caption, std::string_view text) override;
+  void RunErrorBox(std::string_view caption, std::string_view text) override;
+  void SetPointerShape(const CursorShape* shape) override;
+  void SetPointerVisible(bool visible) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ui
