@@ -1,0 +1,66 @@
+// Instruments synthesised in code. Tones come from band-limited wavetables
+// whose loop holds a whole number of cycles of every oscillator, so a looped
+// note neither buzzes with aliasing nor clicks at the loop point.
+#pragma once
+
+#include <vector>
+
+#include "tools/songgen/xm_module.h"
+
+namespace songgen {
+
+enum class Sound {
+  Tone,       // Wavetable oscillators, looped or decaying.
+  Bell,       // Inharmonic partials, each fading at its own pace.
+  Kick,
+  Snare,
+  Clap,
+  ClosedHat,
+  OpenHat,
+  Crash,
+  Tom,
+};
+
+enum class Wave { Saw, Square, Pulse, Triangle, Sine, Organ, Hollow };
+
+// One oscillator of a tone: its pitch relative to the root and its share.
+struct Oscillator {
+  double cents = 0.0;  // Detune; octaves are multiples of 1200.
+  double gain = 1.0;
+};
+
+struct InstrumentSpec {
+  const char* name = "";
+  Sound sound = Sound::Tone;
+  // Tone colour, as a low-pass over the harmonics: the cutoff harmonic at the
+  // note start, the cutoff it settles to, and how fast it gets there.
+  Wave wave = Wave::Saw;
+  double brightStart = 40.0;
+  double brightEnd = 8.0;
+  double brightSeconds = 0.15;
+  double drive = 0.0;  // Overdrive before band-limiting; 0 is clean.
+  std::vector<Oscillator> oscillators = {{}};
+  // Length of the sample: a looped tone has `attackSeconds` before a loop of
+  // about `loopSeconds`; a one-shot lasts `decaySeconds` (time to -60 dB).
+  bool looped = true;
+  double attackSeconds = 0.2;
+  double loopSeconds = 0.25;
+  double decaySeconds = 1.0;
+  double pitchHz = 0.0;  // Drums: the body's pitch; 0 takes the built-in one.
+  int rootNote = 49;     // The XM note at which the sample sounds at its own pitch.
+  int topNote = 73;      // Highest note the songs play; sets the band limit.
+  double sampleRate = 44100.0;
+  // Player side.
+  Envelope volumeEnvelope;
+  Envelope panningEnvelope;
+  int fadeout = 0;
+  int volume = 64;
+  int panning = 128;
+  int vibratoDepth = 0;
+  int vibratoRate = 0;
+  int vibratoSweep = 0;
+};
+
+Instrument Synthesise(const InstrumentSpec& design);
+
+}  // namespace songgen
