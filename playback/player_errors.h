@@ -1,0 +1,45 @@
+// The real module player's error codes and the sentences the user reads after
+// "MIDAS error: ". Each code has a summary (for a code asked about on its own)
+// and a detail pattern that names the file and the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "playback/module_player.h"
+
+namespace ombrel {
+
+enum class PlayerError : PlayerErrorNumber {
+  kNone = 0,
+  kAudioSystemUnavailable,
+  kNoAudioDevice,
+  kNotStarted,
+  kFileMissing,
+  kFileIsFolder,
+  kFileNotRegular,
+  kFileUnreadable,
+  kFileEmpty,
+  kFileTooLarge,
+  kNotAModule,
+  kModuleDamaged,
+  kUnknownModule,
+  kModuleAlreadyPlaying,
+};
+
+// One failure as the user will read it: its code and the full sentence.
+struct PlayerFailure {
+  PlayerError code = PlayerError::kNone;
+  std::string text;
+};
+
+// Builds the sentence for `code` from its detail pattern. `file` replaces
+// {file} and `reason` replaces {reason}; patterns without them ignore them.
+PlayerFailure DescribeFailure(PlayerError code, std::string_view file = {},
+                              std::string_view reason = {});
+
+// The summary sentence for `code`, zero-terminated and static; a code that is
+// not ours gets a sentence saying so.
+const char* PlayerErrorSummary(PlayerErrorNumber code);
+
+}  // namespace ombrel

@@ -1,0 +1,152 @@
+#include "playback/song_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace ombrel {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// The entry of `folder` whose name equals `name` without regard to case. When
+// several do (possible on a case-sensitive file system), the first in byte
+// order wins, so the choice does not depend on the order of the folder listing.
+std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder,
+                                            std::string_view name) {
+  std::optional<std::string> best;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string candidate = it->path().filename().native();
+    if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::move(candidate);
+    }
+  }
+  return best;
+}
+
+bool EntryExists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// Owns one open file descriptor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string ErrnoText(int number) { return std::generic_category().message(number); }
+
+}  // namespace
+
+std::filesystem::path MapSongPath(std::string_view windowsPath) {
+  std::filesystem::path mapped;
+  if (!windowsPath.empty() && IsSeparator(windowsPath.front())) {
+    mapped = "/";
+  }
+  std::size_t begin = 0;
+  while (begin < windowsPath.size()) {
+    const auto end = std::min(windowsPath.find_first_of("\\/", begin), windowsPath.size());
+    const auto component = windowsPath.substr(begin, end - begin);
+    begin = end + 1;
+    if (component.empty()) {
+      continue;
+    }
+    auto exact = mapped / std::string(component);
+    if (EntryExists(exact)) {
+      mapped = std::move(exact);
+      continue;
+    }
+    const auto match = FindIgnoringCase(mapped.empty() ? "." : mapped, component);
+    mapped = match ? mapped / *match : std::move(exact);
+  }
+  return mapped;
+}
+
+bool SongFilePresent(std::string_view windowsPath) {
+  std::error_code error;
+  const auto status = std::filesystem::status(MapSongPath(windowsPath), error);
+  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
+    const std::filesystem::path& path) {
+  const std::string& name = path.native();
+  // O_NONBLOCK keeps the open from waiting for a writer when the name is a FIFO.
+  const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int number = errno;
+    if (number == ENOENT || number == ENOTDIR) {
+      return DescribeFailure(PlayerError::kFileMissing, name);
+    }
+    return DescribeFailure(PlayerError::kFileUnreadable, name, ErrnoText(number));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    return DescribeFailure(PlayerError::kFileUnreadable, name, ErrnoText(errno));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return DescribeFailure(PlayerError::kFileIsFolder, name);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return DescribeFailure(PlayerError::kFileNotRegular, name);
+  }
+  if (info.st_size == 0) {
+    return DescribeFailure(PlayerError::kFileEmpty, name);
+  }
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  if (size > kMaxSongFileBytes) {
+    return DescribeFailure(PlayerError::kFileTooLarge, name,
+                           std::to_string(size) + " bytes, at most " +
+                               std::to_string(kMaxSongFileBytes) + " are accepted");
+  }
+
+  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const auto got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return DescribeFailure(PlayerError::kFileUnreadable, name, ErrnoText(errno));
+    }
+    if (got == 0) {
+      break;  // The file shrank while it was read; what is there is loaded.
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  if (bytes.empty()) {
+    return DescribeFailure(PlayerError::kFileEmpty, name);
+  }
+  return bytes;
+}
+
+}  // namespace ombrel

@@ -1,0 +1,517 @@
+// The real module player: rendering offline through the audio callback's own
+// render step, and playing through SDL's disk and dummy audio drivers.
+#include "playback/openmpt_player.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <optional>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playback/player_errors.h"
+#include "playback/song_files.h"
+#include "playback/songs.h"
+#include "tests/playback/scratch_dir.h"
+#include "tests/playback/xm_fixture.h"
+
+namespace ombrel::test {
+namespace {
+
+using std::chrono::milliseconds;
+constexpr int kRate = OpenMptPlayer::kSampleRate;
+
+std::string AsString(const std::vector<std::byte>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Sets an environment variable for the life of the object. SDL reads its
+// driver settings when its audio starts, which each player here does afresh.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::vector<float> Render(OpenMptPlayer& player, double seconds) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * kRate) * 2);
+  player.RenderOffline(out);
+  return out;
+}
+
+float Peak(std::span<const float> samples) {
+  float peak = 0.0F;
+  for (const float s : samples) {
+    peak = std::max(peak, std::abs(s));
+  }
+  return peak;
+}
+
+// The largest step between neighbouring samples of one channel: a click shows
+// as a step far larger than the waveform itself ever makes.
+float LargestStep(std::span<const float> interleaved) {
+  float step = 0.0F;
+  for (std::size_t i = 2; i < interleaved.size(); ++i) {
+    step = std::max(step, std::abs(interleaved[i] - interleaved[i - 2]));
+  }
+  return step;
+}
+
+// The same module rendered by libopenmpt alone, looping, from its beginning.
+std::vector<float> Reference(const std::vector<std::byte>& bytes, double seconds) {
+  openmpt::module module(bytes.data(), bytes.size());
+  module.set_repeat_count(-1);
+  std::vector<float> out(static_cast<std::size_t>(seconds * kRate) * 2);
+  module.read_interleaved_stereo(kRate, out.size() / 2, out.data());
+  return out;
+}
+
+const FixtureSong kLow{.note = 49, .volume = 64};
+const FixtureSong kHigh{.note = 61, .volume = 64};
+
+// A started offline player and a song folder with two fixture songs.
+class OfflinePlayerTest : public ::testing::Test {
+ protected:
+  OfflinePlayerTest() {
+    scratch.AddFile("MUSICDAT/low.xm", AsString(MakeFixtureXm(kLow)));
+    scratch.AddFile("MUSICDAT/high.xm", AsString(MakeFixtureXm(kHigh)));
+    EXPECT_TRUE(player.MIDASinit());
+    EXPECT_TRUE(player.MIDASstartBackgroundPlay(0));
+  }
+
+  PlayHandle Play(const char* path, int loop = 1) {
+    const ModuleHandle module = player.MIDASloadModule(path);
+    EXPECT_NE(module, 0U) << player.MIDASgetErrorMessage(player.MIDASgetLastError());
+    return player.MIDASplayModule(module, loop);
+  }
+
+  ScratchDir scratch;
+  OpenMptPlayer player{AudioOutput::kOffline};
+};
+
+TEST_F(OfflinePlayerTest, APlayedModuleSoundsAndAClosedPlayerIsSilent) {
+  EXPECT_EQ(Peak(Render(player, 0.1)), 0.0F) << "nothing plays before a module is played";
+  ASSERT_NE(Play("MUSICDAT\\low.xm"), 0U);
+  EXPECT_GT(Peak(Render(player, 0.2)), 0.1F);
+  EXPECT_TRUE(player.SoundedSinceClose());
+
+  EXPECT_TRUE(player.MIDASclose());
+  EXPECT_FALSE(player.SoundedSinceClose());
+  EXPECT_EQ(Peak(Render(player, 0.2)), 0.0F);
+}
+
+TEST_F(OfflinePlayerTest, TheLoopFlagDecidesWhetherTheSongGoesOnPastItsEnd) {
+  struct LoopCase {
+    int loop;
+    bool soundsAfterEnd;
+  };
+  for (const LoopCase c : {LoopCase{1, true}, LoopCase{0, false}}) {
+    SCOPED_TRACE("loop " + std::to_string(c.loop));
+    ASSERT_NE(Play("MUSICDAT\\low.xm", c.loop), 0U);
+    // Five times the song's length, then a window well past its end.
+    Render(player, 5 * FixtureSeconds(kLow));
+    const float peak = Peak(Render(player, 0.2));
+    EXPECT_EQ(peak > 0.1F, c.soundsAfterEnd) << "peak after the end: " << peak;
+    ASSERT_TRUE(player.MIDASclose());
+    ASSERT_TRUE(player.MIDASinit());
+    ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
+  }
+}
+
+TEST_F(OfflinePlayerTest, ANewSongReplacesTheOldOneFromItsBeginning) {
+  ASSERT_NE(Play("MUSICDAT\\low.xm"), 0U);
+  Render(player, 0.3);
+  // The song start's sequence.
+  ASSERT_TRUE(player.MIDASclose());
+  player.MIDASstartup();
+  ASSERT_TRUE(player.MIDASinit());
+  ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
+  ASSERT_NE(Play("MUSICDAT\\high.xm"), 0U);
+
+  const auto played = Render(player, 0.5);
+  const auto expected = Reference(MakeFixtureXm(kHigh), 0.5);
+  // After the fade-in the output is libopenmpt's own, sample for sample.
+  for (std::size_t i = 2 * OpenMptPlayer::kRampFrames; i < played.size(); ++i) {
+    ASSERT_NEAR(played[i], expected[i], 1e-6) << "sample " << i;
+  }
+  EXPECT_LE(Peak(std::span(played).first(2)), 1e-3F) << "the new song fades in";
+}
+
+TEST_F(OfflinePlayerTest, ChangingSongsWhilePlayingFadesWithoutAClick) {
+  ASSERT_NE(Play("MUSICDAT\\low.xm"), 0U);
+  auto played = Render(player, 0.3);
+  ASSERT_NE(Play("MUSICDAT\\high.xm"), 0U);
+  const auto after = Render(player, 0.3);
+  played.insert(played.end(), after.begin(), after.end());
+  // A cut from a loud sample to silence or to the other song would step by
+  // about the amplitude (0.19 here); the waveforms themselves step by 0.01.
+  EXPECT_LT(LargestStep(played), 0.03F);
+  EXPECT_GT(Peak(after), 0.1F);
+}
+
+TEST_F(OfflinePlayerTest, ALoudModuleIsLimitedInsteadOfClipped) {
+  const auto loud = MakeFixtureXm({.channels = 16, .volume = 64});
+  scratch.AddFile("MUSICDAT/loud.xm", AsString(loud));
+  const float unlimited = Peak(Reference(loud, 0.5));
+  ASSERT_GT(unlimited, 1.5F) << "the fixture must overload the output";
+
+  ASSERT_NE(Play("MUSICDAT\\loud.xm"), 0U);
+  const float peak = Peak(Render(player, 0.5));
+  EXPECT_LE(peak, OpenMptPlayer::kOutputCeiling);
+  EXPECT_GT(peak, 0.5F);
+}
+
+struct BadFile {
+  const char* name;
+  std::function<void(const ScratchDir&)> prepare;
+  PlayerError code;
+  std::string text;  // the whole text, or its start when it ends in "..."
+};
+
+TEST_F(OfflinePlayerTest, BadSongFilesGiveNoModuleAndAClearText) {
+  const auto good = MakeFixtureXm(kLow);
+  const std::string path = "MUSICDAT/bad.xm";
+  std::mt19937 random(4);
+  std::string noise(3000, '\0');
+  std::ranges::generate(noise, [&] { return static_cast<char>(random()); });
+
+  const BadFile cases[] = {
+      {"missing", [](const ScratchDir&) {}, PlayerError::kFileMissing,
+       "Could not open the song file \"MUSICDAT/bad.xm\": there is no such file."},
+      {"empty", [&](const ScratchDir& d) { d.AddFile(path); }, PlayerError::kFileEmpty,
+       "The song file \"MUSICDAT/bad.xm\" is empty."},
+      {"cut inside the header",
+       [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 100)); },
+       PlayerError::kModuleDamaged,
+       "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (it ends after 100 "
+       "bytes, but its contents need at least ..."},
+      {"cut inside the sample data",
+       [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, good.size() - 20)); },
+       PlayerError::kModuleDamaged,
+       "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (it ends after " +
+           std::to_string(good.size() - 20) + " bytes, but its contents need at least " +
+           std::to_string(good.size()) + ")."},
+      {"random bytes", [&](const ScratchDir& d) { d.AddFile(path, noise); },
+       PlayerError::kNotAModule,
+       "The song file \"MUSICDAT/bad.xm\" is not a module file that the player can read."},
+      {"a sound XM header followed by noise",
+       [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 336) + noise); },
+       PlayerError::kModuleDamaged,
+       "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (..."},
+      {"a few bytes", [&](const ScratchDir& d) { d.AddFile(path, "XM?"); },
+       PlayerError::kNotAModule,
+       "The song file \"MUSICDAT/bad.xm\" is not a module file that the player can read."},
+      {"a folder", [&](const ScratchDir& d) { d.AddFolder(path); }, PlayerError::kFileIsFolder,
+       "Could not open the song file \"MUSICDAT/bad.xm\": it is a folder, not a file."},
+      {"a FIFO without a writer",
+       [&](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d.Path() / path).c_str(), 0600), 0); },
+       PlayerError::kFileNotRegular,
+       "Could not open the song file \"MUSICDAT/bad.xm\": it is not a regular file."},
+      {"far too large",
+       [&](const ScratchDir& d) {
+         d.AddFile(path, AsString(good));
+         std::filesystem::resize_file(d.Path() / path, kMaxSongFileBytes + 1);
+       },
+       PlayerError::kFileTooLarge,
+       "The song file \"MUSICDAT/bad.xm\" is too large to be a module (67108865 bytes, at most "
+       "67108864 are accepted)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("MUSICDAT/bad.xm");
+    c.prepare(scratch);
+    EXPECT_EQ(player.MIDASloadModule("MUSICDAT\\bad.xm"), 0U);
+    EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
+    const std::string text = player.MIDASgetErrorMessage(player.MIDASgetLastError());
+    if (c.text.ends_with("...")) {
+      EXPECT_TRUE(text.starts_with(c.text.substr(0, c.text.size() - 3)))
+          << "expected the start: " << c.text << "\nactual: " << text;
+    } else {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+  EXPECT_NE(Play("MUSICDAT\\low.xm"), 0U) << "the player still works";
+  EXPECT_GT(Peak(Render(player, 0.1)), 0.1F);
+}
+
+TEST_F(OfflinePlayerTest, EveryCutOfAValidModuleIsRefused) {
+  const auto good = AsString(MakeFixtureXm(kLow));
+  for (std::size_t length = 1; length < good.size(); ++length) {
+    scratch.AddFile("MUSICDAT/cut.xm", good.substr(0, length));
+    ASSERT_EQ(player.MIDASloadModule("MUSICDAT\\cut.xm"), 0U) << "cut after " << length << " bytes";
+  }
+  EXPECT_EQ(player.MIDASplayModule(0, 1), 0U);
+}
+
+TEST_F(OfflinePlayerTest, AnUnreadableFileGivesNoModuleAndSaysWhy) {
+  scratch.AddFile("MUSICDAT/locked.xm", AsString(MakeFixtureXm(kLow)));
+  std::filesystem::permissions("MUSICDAT/locked.xm", std::filesystem::perms::none);
+  const std::string expected =
+      "Could not read the song file \"MUSICDAT/locked.xm\" (Permission denied).";
+  if (::geteuid() != 0) {
+    EXPECT_EQ(player.MIDASloadModule("MUSICDAT\\locked.xm"), 0U);
+    EXPECT_EQ(player.MIDASgetErrorMessage(player.MIDASgetLastError()), expected);
+    return;
+  }
+  // Root reads any file, so a child process gives up root first and reports
+  // the player's answer through a pipe.
+  std::filesystem::permissions(
+      scratch.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      "MUSICDAT", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::string answer = "could not give up root";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      OpenMptPlayer childPlayer(AudioOutput::kOffline);
+      childPlayer.MIDASinit();
+      const ModuleHandle module = childPlayer.MIDASloadModule("MUSICDAT\\locked.xm");
+      answer = module != 0 ? "loaded"
+                           : childPlayer.MIDASgetErrorMessage(childPlayer.MIDASgetLastError());
+    }
+    const auto written = ::write(pipeEnds[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(answer, expected);
+}
+
+TEST_F(OfflinePlayerTest, HandlesAndOrderAreCheckedWithAClearText) {
+  struct Case {
+    const char* name;
+    std::function<std::uint32_t()> call;
+    PlayerError code;
+    const char* text;
+  };
+  const ModuleHandle loaded = player.MIDASloadModule("MUSICDAT\\low.xm");
+  const Case cases[] = {
+      {"play handle 0", [&] { return player.MIDASplayModule(0, 1); }, PlayerError::kUnknownModule,
+       "The module to play is not loaded (there is no module with the handle 0)."},
+      {"play a handle never given", [&] { return player.MIDASplayModule(loaded + 100, 1); },
+       PlayerError::kUnknownModule,
+       "The module to play is not loaded (there is no module with the handle "},
+      {"play the same module twice",
+       [&] {
+         player.MIDASplayModule(loaded, 1);
+         return player.MIDASplayModule(loaded, 1);
+       },
+       PlayerError::kModuleAlreadyPlaying,
+       "The module is already playing; the player must be closed before it plays again."},
+      {"load after close",
+       [&] {
+         player.MIDASclose();
+         return player.MIDASloadModule("MUSICDAT\\low.xm");
+       },
+       PlayerError::kNotStarted, "The module player is not started, so it cannot load a song."},
+      {"play a module released by the close",
+       [&] {
+         player.MIDASinit();
+         return player.MIDASplayModule(loaded, 1);
+       },
+       PlayerError::kUnknownModule, "The module to play is not loaded ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(), 0U);
+    EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
+    const std::string text = player.MIDASgetErrorMessage(player.MIDASgetLastError());
+    EXPECT_TRUE(text.starts_with(c.text))
+        << "expected the start: " << c.text << "\nactual: " << text;
+  }
+  EXPECT_STREQ(player.MIDASgetErrorMessage(static_cast<PlayerErrorNumber>(PlayerError::kFileEmpty)),
+               "A song file is empty.")
+      << "a code other than the last gets its summary";
+  EXPECT_STREQ(player.MIDASgetErrorMessage(999),
+               "The module player reported an error it does not know.");
+}
+
+TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
+  const ScratchDir scratch;
+  struct Case {
+    const char* name;
+    const char* driver;
+    std::string diskFile;
+    PlayerError code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no such audio driver", "no-such-driver", "", PlayerError::kAudioSystemUnavailable,
+       "No audio output is available: the sound system could not be started ("},
+      {"a device that cannot open", "disk", (scratch.Path() / "missing/out.raw").string(),
+       PlayerError::kNoAudioDevice, "No audio output device could be opened ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+    const ScopedEnv file("SDL_DISKAUDIOFILE", c.diskFile);
+    OpenMptPlayer player;
+    EXPECT_FALSE(player.MIDASinit());
+    EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
+    const std::string text = player.MIDASgetErrorMessage(player.MIDASgetLastError());
+    EXPECT_TRUE(text.starts_with(c.text))
+        << "expected the start: " << c.text << "\nactual: " << text;
+  }
+}
+
+// Says nothing and stops nowhere: the song start here is expected to succeed.
+class SilentShell final : public Shell {
+ public:
+  void ShowMessageDialog(std::string_view text) override {
+    ADD_FAILURE() << "unexpected message: " << text;
+  }
+  [[noreturn]] void OrderlyStop() override { throw std::logic_error("unexpected stop"); }
+};
+
+std::vector<float> ReadFloats(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilence) {
+  const ScratchDir scratch;
+  scratch.AddFile("MUSICDAT/alabaste.xm", AsString(MakeFixtureXm(kLow)));
+  scratch.AddFile("MUSICDAT/brain.xm", AsString(MakeFixtureXm(kHigh)));
+  const auto output = scratch.Path() / "out.raw";
+  const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const ScopedEnv file("SDL_DISKAUDIOFILE", output.string());
+  std::uintmax_t closedAt = 0;
+  {
+    OpenMptPlayer player;
+    SilentShell shell;
+    Playback playback(player, shell);
+    playback.StartSong(kSongTable[0].path);
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(player.SoundedSinceClose());
+    playback.StartSong(kSongTable[1].path);
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(player.MIDASclose());
+    // What the callback rendered before the close may still be on its way
+    // to the file; from a little later on, only silence may follow.
+    std::this_thread::sleep_for(milliseconds(100));
+    closedAt = std::filesystem::file_size(output) / sizeof(float);
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+  const auto samples = ReadFloats(output);
+  ASSERT_GT(samples.size(), closedAt + 2 * 4096) << "the device went on after the close";
+  const std::span<const float> all(samples);
+  EXPECT_GT(Peak(all.first(closedAt)), 0.1F) << "the songs were heard";
+  EXPECT_EQ(Peak(all.subspan(closedAt)), 0.0F) << "the closed player is silent";
+  EXPECT_LT(LargestStep(all), 0.03F) << "no click at the song change or the close";
+}
+
+int CountEntries(const char* folder) {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder),
+                                        std::filesystem::directory_iterator()));
+}
+
+struct Footprint {
+  int threads = CountEntries("/proc/self/task");
+  int files = CountEntries("/proc/self/fd");
+};
+
+// Bytes in use on the heap, where they can be measured: AddressSanitizer holds
+// freed blocks back in quarantine, and there LeakSanitizer reports leaks at
+// exit instead.
+std::optional<std::size_t> HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return std::nullopt;
+#else
+  return ::mallinfo2().uordblks;
+#endif
+}
+
+TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
+  const ScratchDir scratch;
+  scratch.AddFile("MUSICDAT/intros.xm", AsString(MakeFixtureXm(kLow)));
+  const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  const Footprint before;
+  {
+    OpenMptPlayer player;
+    SilentShell shell;
+    Playback playback(player, shell);
+    for (int i = 0; i < 50; ++i) {
+      playback.StartSong(kSongTable[kIntroSongRow].path);
+    }
+    ASSERT_TRUE(player.MIDASclose());
+    const Footprint warm;
+    const auto heapWarm = HeapInUse();
+    for (int i = 0; i < 1000; ++i) {
+      playback.StartSong(kSongTable[kIntroSongRow].path);
+      if (i % 100 == 0) {
+        // Now and then the callback takes the song, so the close has to fade.
+        std::this_thread::sleep_for(milliseconds(50));
+      }
+      ASSERT_TRUE(player.MIDASclose());
+    }
+    const Footprint after;
+    EXPECT_EQ(after.threads, warm.threads);
+    EXPECT_EQ(after.files, warm.files);
+    const auto heapAfter = HeapInUse();
+    if (heapWarm && heapAfter) {
+      EXPECT_LT(*heapAfter, *heapWarm + 64 * 1024)
+          << "heap in use grew from " << *heapWarm << " to " << *heapAfter << " bytes";
+    } else {
+      std::cout << "[   NOTE   ] heap growth is not measured under AddressSanitizer\n";
+    }
+  }
+  for (int i = 0; i < 20; ++i) {
+    OpenMptPlayer player;
+    ASSERT_TRUE(player.MIDASinit());
+    ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
+  }
+  const Footprint end;
+  EXPECT_EQ(end.threads, before.threads) << "the device and SDL's audio are released";
+  EXPECT_EQ(end.files, before.files);
+}
+
+}  // namespace
+}  // namespace ombrel::test

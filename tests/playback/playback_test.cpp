@@ -1,0 +1,246 @@
+// The song start, the player start-up and the fatal audio-error path, against
+// a recording player and a recording shell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/shell.h"
+#include "playback/songs.h"
+#include "tests/playback/recording_player.h"
+#include "tests/playback/scratch_dir.h"
+
+namespace ombrel::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+using Operation = RecordingPlayer::Operation;
+
+// Thrown by the fake shell's stop, so that "never returns" can be observed.
+struct OrderlyStopped {};
+
+// Writes into the player's call log, so the order of dialogs, player calls and
+// the stop shows in one list.
+class RecordingShell final : public Shell {
+ public:
+  explicit RecordingShell(Calls& calls) : calls_(calls) {}
+
+  void ShowMessageDialog(std::string_view text) override {
+    calls_.push_back("ShowMessageDialog(" + std::string(text) + ")");
+    if (duringDialog) {
+      duringDialog();
+    }
+  }
+  [[noreturn]] void OrderlyStop() override {
+    calls_.emplace_back("OrderlyStop");
+    throw OrderlyStopped{};
+  }
+
+  // Runs while the dialog is open, as a nested event loop would run handlers.
+  std::function<void()> duringDialog;
+
+ private:
+  Calls& calls_;
+};
+
+const Calls kFailureReport = {
+    "MIDASgetLastError",
+    "MIDASgetErrorMessage(42)",
+    "ShowMessageDialog(MIDAS error: the fake player failed)",
+    "MIDASclose",
+    "OrderlyStop",
+};
+
+Calls Joined(Calls head, const Calls& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+std::string Listed(const Calls& calls) {
+  std::string text;
+  for (const auto& call : calls) {
+    text += "\n  " + call;
+  }
+  return text;
+}
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  PlaybackTest() {
+    for (const auto& row : kSongTable) {
+      std::string path(row.path);
+      std::ranges::replace(path, '\\', '/');
+      scratch.AddFile(path, "any bytes: the presence test does not read them");
+    }
+  }
+
+  ScratchDir scratch;
+  RecordingPlayer player;
+  RecordingShell shell{player.calls};
+  Playback playback{player, shell};
+};
+
+TEST_F(PlaybackTest, StartSongRestartsThePlayerWithTheSongLooping) {
+  playback.StartSong("MUSICDAT\\brain.xm");
+  const Calls expected = {
+      "MIDASclose",
+      "MIDASstartup",
+      "MIDASinit",
+      "MIDASstartBackgroundPlay(0)",
+      "MIDASloadModule(MUSICDAT\\brain.xm)",
+      "MIDASplayModule(7, 1)",
+  };
+  EXPECT_EQ(player.calls, expected) << "calls:" << Listed(player.calls);
+  EXPECT_EQ(playback.SongModule(), 7U);
+  EXPECT_EQ(playback.SongPlayHandle(), 9U);
+}
+
+TEST_F(PlaybackTest, StartingTheSameSongAgainRestartsItInFull) {
+  playback.StartSong("MUSICDAT\\sweet.xm");
+  player.calls.clear();
+  player.moduleHandle = 8;
+  playback.StartSong("MUSICDAT\\sweet.xm");
+  EXPECT_EQ(player.calls.front(), "MIDASclose");
+  EXPECT_EQ(player.calls.back(), "MIDASplayModule(8, 1)");
+  EXPECT_EQ(player.calls.size(), 6U) << "calls:" << Listed(player.calls);
+}
+
+struct FailingStep {
+  const char* name;
+  Operation failing;
+  Calls callsBeforeReport;
+};
+
+TEST_F(PlaybackTest, EveryFailingStepOfStartSongIsReportedAndStopsTheProgram) {
+  const FailingStep steps[] = {
+      {"close", Operation::kClose, {"MIDASclose"}},
+      {"init", Operation::kInit, {"MIDASclose", "MIDASstartup", "MIDASinit"}},
+      {"background play",
+       Operation::kStartBackgroundPlay,
+       {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)"}},
+      {"load",
+       Operation::kLoadModule,
+       {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
+        "MIDASloadModule(MUSICDAT\\yeah.xm)"}},
+      {"play",
+       Operation::kPlayModule,
+       {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
+        "MIDASloadModule(MUSICDAT\\yeah.xm)", "MIDASplayModule(7, 1)"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    RecordingPlayer failingPlayer;
+    failingPlayer.failing = {step.failing};
+    RecordingShell stoppingShell(failingPlayer.calls);
+    Playback start(failingPlayer, stoppingShell);
+
+    EXPECT_THROW(start.StartSong("MUSICDAT\\yeah.xm"), OrderlyStopped);
+    const Calls expected = Joined(step.callsBeforeReport, kFailureReport);
+    EXPECT_EQ(failingPlayer.calls, expected)
+        << "expected:" << Listed(expected) << "\nactual:" << Listed(failingPlayer.calls);
+  }
+}
+
+TEST_F(PlaybackTest, AMissingSongDoesNothingAndWhatPlaysGoesOn) {
+  playback.StartSong("MUSICDAT\\brain.xm");
+  player.calls.clear();
+
+  std::filesystem::remove("MUSICDAT/yellow.xm");
+  scratch.AddFolder("MUSICDAT/drainbow.xm.tmp");
+  std::filesystem::remove("MUSICDAT/drainbow.xm");
+  std::filesystem::rename("MUSICDAT/drainbow.xm.tmp", "MUSICDAT/drainbow.xm");
+
+  const std::string_view absentSongs[] = {
+      "MUSICDAT\\yellow.xm",    // removed after the start-up
+      "MUSICDAT\\drainbow.xm",  // a folder in the file's place
+      "MUSICDAT\\nosuch.xm",
+  };
+  for (const auto path : absentSongs) {
+    playback.StartSong(path);
+    EXPECT_TRUE(player.calls.empty()) << path << " made calls:" << Listed(player.calls);
+  }
+  EXPECT_EQ(playback.SongModule(), 7U);
+  EXPECT_EQ(playback.SongPlayHandle(), 9U);
+}
+
+TEST_F(PlaybackTest, StartSongFindsAFolderCopiedWithUpperCaseNames) {
+  std::filesystem::remove_all("MUSICDAT");
+  scratch.AddFile("MUSICDAT/ALABASTE.XM");
+  playback.StartSong("MUSICDAT\\alabaste.xm");
+  EXPECT_EQ(player.calls.back(), "MIDASplayModule(7, 1)") << "calls:" << Listed(player.calls);
+}
+
+TEST_F(PlaybackTest, StartModulePlayerLoadsTheStartupSongWithoutPlayingIt) {
+  playback.StartModulePlayer();
+  const Calls expected = {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
+                          "MIDASloadModule(MUSICDAT\\sweet.xm)"};
+  EXPECT_EQ(player.calls, expected) << "calls:" << Listed(player.calls);
+  EXPECT_EQ(playback.SongModule(), 7U);
+  EXPECT_EQ(playback.SongPlayHandle(), 0U);
+}
+
+TEST_F(PlaybackTest, EveryFailingStepOfTheStartUpIsReportedAndStopsTheProgram) {
+  const FailingStep steps[] = {
+      {"init", Operation::kInit, {"MIDASstartup", "MIDASinit"}},
+      {"background play",
+       Operation::kStartBackgroundPlay,
+       {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)"}},
+      {"load",
+       Operation::kLoadModule,
+       {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
+        "MIDASloadModule(MUSICDAT\\sweet.xm)"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    RecordingPlayer failingPlayer;
+    failingPlayer.failing = {step.failing};
+    RecordingShell stoppingShell(failingPlayer.calls);
+    Playback start(failingPlayer, stoppingShell);
+
+    EXPECT_THROW(start.StartModulePlayer(), OrderlyStopped);
+    const Calls expected = Joined(step.callsBeforeReport, kFailureReport);
+    EXPECT_EQ(failingPlayer.calls, expected)
+        << "expected:" << Listed(expected) << "\nactual:" << Listed(failingPlayer.calls);
+  }
+}
+
+TEST_F(PlaybackTest, AFailureWithoutTextShowsThePrefixAlone) {
+  player.errorText = nullptr;
+  EXPECT_THROW(playback.ReportAudioFailure(), OrderlyStopped);
+  EXPECT_EQ(player.calls.at(2), "ShowMessageDialog(MIDAS error: )");
+}
+
+TEST_F(PlaybackTest, NoSongStartsWhileAFailureIsBeingReported) {
+  player.failing = {Operation::kPlayModule};
+  // The dialog's nested event loop may deliver an intro tick or a click.
+  shell.duringDialog = [this] { playback.StartSong("MUSICDAT\\intros.xm"); };
+  EXPECT_THROW(playback.StartSong("MUSICDAT\\brain.xm"), OrderlyStopped);
+  const auto started = std::ranges::count(player.calls, std::string("MIDASstartup"));
+  EXPECT_EQ(started, 1) << "calls:" << Listed(player.calls);
+  EXPECT_EQ(player.calls.back(), "OrderlyStop");
+}
+
+TEST(SongTableTest, RowsNameTheirElementsAndFilesConsistently) {
+  std::string_view previousFile;
+  for (const auto& row : kSongTable) {
+    SCOPED_TRACE(row.hotZone);
+    const auto stem = row.hotZone.substr(0, row.hotZone.size() - 1);
+    EXPECT_EQ(row.hotZone.back(), '1');
+    EXPECT_EQ(row.highlight, std::string(stem) + "2");
+    EXPECT_EQ(row.clickHandler, std::string(row.highlight) + "Click");
+    ASSERT_TRUE(row.path.starts_with("MUSICDAT\\")) << row.path;
+    const auto file = row.path.substr(9);
+    EXPECT_LE(file.size(), 12U) << "an 8.3 name: " << file;
+    EXPECT_LT(previousFile, file) << "rows are in the order of their file names";
+    previousFile = file;
+  }
+  EXPECT_EQ(kSongTable[kIntroSongRow].path, "MUSICDAT\\intros.xm");
+  EXPECT_EQ(kSongTable[kStartupSongRow].path, "MUSICDAT\\sweet.xm");
+}
+
+}  // namespace
+}  // namespace ombrel::test

@@ -1,0 +1,67 @@
+// A module player for tests: it records every call, with its arguments, as one
+// line of `calls`, and answers as the test tells it. Other test areas include
+// it as "tests/playback/recording_player.h"; it needs only the player
+// interface.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "playback/module_player.h"
+
+namespace ombrel::test {
+
+class RecordingPlayer final : public ModulePlayer {
+ public:
+  enum class Operation { kInit, kStartBackgroundPlay, kLoadModule, kPlayModule, kClose };
+
+  // One line per call, e.g. "MIDASloadModule(MUSICDAT\brain.xm)". A test may
+  // let other fakes append to it so that the order across them shows.
+  std::vector<std::string> calls;
+  // Operations that answer with failure (false or 0).
+  std::set<Operation> failing;
+  ModuleHandle moduleHandle = 7;
+  PlayHandle playHandle = 9;
+  PlayerErrorNumber errorCode = 42;
+  // May be null: a player may answer with no text at all.
+  const char* errorText = "the fake player failed";
+
+  bool MIDASstartup() override {
+    calls.emplace_back("MIDASstartup");
+    return true;
+  }
+  bool MIDASinit() override { return Answer("MIDASinit", Operation::kInit); }
+  bool MIDASstartBackgroundPlay(std::uint32_t unused) override {
+    return Answer("MIDASstartBackgroundPlay(" + std::to_string(unused) + ")",
+                  Operation::kStartBackgroundPlay);
+  }
+  ModuleHandle MIDASloadModule(const char* path) override {
+    const bool ok = Answer("MIDASloadModule(" + std::string(path != nullptr ? path : "null") + ")",
+                           Operation::kLoadModule);
+    return ok ? moduleHandle : 0;
+  }
+  PlayHandle MIDASplayModule(ModuleHandle module, int loop) override {
+    const bool ok =
+        Answer("MIDASplayModule(" + std::to_string(module) + ", " + std::to_string(loop) + ")",
+               Operation::kPlayModule);
+    return ok ? playHandle : 0;
+  }
+  bool MIDASclose() override { return Answer("MIDASclose", Operation::kClose); }
+  PlayerErrorNumber MIDASgetLastError() override {
+    calls.emplace_back("MIDASgetLastError");
+    return errorCode;
+  }
+  const char* MIDASgetErrorMessage(PlayerErrorNumber code) override {
+    calls.push_back("MIDASgetErrorMessage(" + std::to_string(code) + ")");
+    return errorText;
+  }
+
+ private:
+  bool Answer(std::string call, Operation operation) {
+    calls.push_back(std::move(call));
+    return !failing.contains(operation);
+  }
+};
+
+}  // namespace ombrel::test
