@@ -1,0 +1,25 @@
+#include "app/program.h"
+
+#include "playback/songs.h"
+#include "screen/ombrel_form.h"
+
+namespace ombrel {
+
+int RunOmbrel(ui::Platform& platform, ModulePlayer& player) {
+  ui::Application app(platform);
+  ProgramShell shell(app);
+  Playback playback(player, shell);
+  app.SetTitle(kApplicationTitle);
+  app.SetIcon(MainScreenSettings().icon);
+  try {
+    app.CreateForm<TOmbrelForm>(shell, playback);
+    app.Run();
+  } catch (const ui::OrderlyStopRequest&) {
+    // An orderly stop skips the rest of whatever was running; the clean-up
+    // below ends the program as every other way out does.
+  }
+  app.Shutdown();
+  return 0;
+}
+
+}  // namespace ombrel

@@ -1,0 +1,190 @@
+#include "screen/ombrel_form.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "screen/element_table.h"
+#include "screen/resources.h"
+#include "ui/resource_formats.h"
+
+namespace ombrel {
+namespace {
+
+using MoveHandler = void (TOmbrelForm::*)(ui::Element&, const ui::MouseMoveArgs&);
+using ClickHandler = void (TOmbrelForm::*)(ui::Element&);
+
+template <class Handler>
+struct Binding {
+  std::string_view name;
+  Handler handler;
+};
+
+// Handler names as the element table gives them, and the methods they bind.
+constexpr Binding<MoveHandler> kMoveHandlers[] = {
+    {"ImagePozadiMouseMove", &TOmbrelForm::ImagePozadiMouseMove},
+    {"Alabaster1MouseMove", &TOmbrelForm::Alabaster1MouseMove},
+    {"BrainStorming1MouseMove", &TOmbrelForm::BrainStorming1MouseMove},
+    {"DancingRainbow1MouseMove", &TOmbrelForm::DancingRainbow1MouseMove},
+    {"FuzzyBeatles1MouseMove", &TOmbrelForm::FuzzyBeatles1MouseMove},
+    {"IntroToOmbrel1MouseMove", &TOmbrelForm::IntroToOmbrel1MouseMove},
+    {"SweetHarmony1MouseMove", &TOmbrelForm::SweetHarmony1MouseMove},
+    {"YeahOmbrel1MouseMove", &TOmbrelForm::YeahOmbrel1MouseMove},
+    {"YellowButtonTo1MouseMove", &TOmbrelForm::YellowButtonTo1MouseMove},
+    {"Help1MouseMove", &TOmbrelForm::Help1MouseMove},
+    {"Quit1MouseMove", &TOmbrelForm::Quit1MouseMove},
+};
+
+constexpr Binding<ClickHandler> kClickHandlers[] = {
+    {"Alabaster2Click", &TOmbrelForm::Alabaster2Click},
+    {"BrainStorming2Click", &TOmbrelForm::BrainStorming2Click},
+    {"DancingRainbow2Click", &TOmbrelForm::DancingRainbow2Click},
+    {"FuzzyBeatles2Click", &TOmbrelForm::FuzzyBeatles2Click},
+    {"IntroToOmbrel2Click", &TOmbrelForm::IntroToOmbrel2Click},
+    {"SweetHarmony2Click", &TOmbrelForm::SweetHarmony2Click},
+    {"YeahOmbrel2Click", &TOmbrelForm::YeahOmbrel2Click},
+    {"YellowButtonTo2Click", &TOmbrelForm::YellowButtonTo2Click},
+    {"Help2Click", &TOmbrelForm::Help2Click},
+    {"Quit2Click", &TOmbrelForm::Quit2Click},
+    {"CreditsClick", &TOmbrelForm::CreditsClick},
+};
+
+// Each element's member, by the element's name.
+constexpr std::pair<std::string_view, ui::Element* TOmbrelForm::*> kMembers[] = {
+    {"PanelPoz", &TOmbrelForm::PanelPoz},
+    {"Logo", &TOmbrelForm::Logo},
+    {"ImagePozadi", &TOmbrelForm::ImagePozadi},
+    {"Alabaster1", &TOmbrelForm::Alabaster1},
+    {"BrainStorming1", &TOmbrelForm::BrainStorming1},
+    {"DancingRainbow1", &TOmbrelForm::DancingRainbow1},
+    {"FuzzyBeatles1", &TOmbrelForm::FuzzyBeatles1},
+    {"IntroToOmbrel1", &TOmbrelForm::IntroToOmbrel1},
+    {"SweetHarmony1", &TOmbrelForm::SweetHarmony1},
+    {"YeahOmbrel1", &TOmbrelForm::YeahOmbrel1},
+    {"YellowButtonTo1", &TOmbrelForm::YellowButtonTo1},
+    {"Help1", &TOmbrelForm::Help1},
+    {"Quit1", &TOmbrelForm::Quit1},
+    {"Help2", &TOmbrelForm::Help2},
+    {"Quit2", &TOmbrelForm::Quit2},
+    {"BrainStorming2", &TOmbrelForm::BrainStorming2},
+    {"DancingRainbow2", &TOmbrelForm::DancingRainbow2},
+    {"FuzzyBeatles2", &TOmbrelForm::FuzzyBeatles2},
+    {"IntroToOmbrel2", &TOmbrelForm::IntroToOmbrel2},
+    {"SweetHarmony2", &TOmbrelForm::SweetHarmony2},
+    {"YeahOmbrel2", &TOmbrelForm::YeahOmbrel2},
+    {"YellowButtonTo2", &TOmbrelForm::YellowButtonTo2},
+    {"Alabaster2", &TOmbrelForm::Alabaster2},
+    {"Credits", &TOmbrelForm::Credits},
+};
+
+template <class Handler, std::size_t N>
+Handler Lookup(const Binding<Handler> (&table)[N], std::string_view name) {
+  for (const auto& b : table)
+    if (b.name == name) return b.handler;
+  // The table and the class are written together; a name without a method is
+  // a fault in the program, not in anything the user did.
+  throw std::logic_error("The main screen has no handler named " + std::string(name) + ".");
+}
+
+const EmbeddedResource& RequireResource(std::string_view name) {
+  const EmbeddedResource* r = FindResource(name);
+  if (r == nullptr) throw std::logic_error("The program carries no resource named " + std::string(name) + ".");
+  return *r;
+}
+
+const ui::IconImage& ProgramIcon() {
+  static const ui::IconImage icon = ui::ReadIco(RequireResource("MAINICON").Bytes());
+  return icon;
+}
+
+}  // namespace
+
+ui::FormSettings MainScreenSettings() {
+  ui::FormSettings s;
+  s.caption = "Ombrel \u00B499";  // the acute accent, not an apostrophe: it is window text only
+  s.clientSize = {674, 518};
+  s.designPosition = {98, 28};
+  s.colour = 0;  // black
+  s.icon = &ProgramIcon();
+  return s;
+}
+
+TOmbrelForm::TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback)
+    : ui::Form(app, MainScreenSettings()), shell_(shell), playback_(playback) {
+  BuildElements();
+  BindLifecycle();
+}
+
+void TOmbrelForm::BuildElements() {
+  for (const ElementRow& row : kElementTable) {
+    const ui::Image16* picture = nullptr;
+    if (!row.picture.empty()) {
+      pictures_.push_back(std::make_unique<ui::Image16>(ui::ToImage16(ui::ReadBmp(RequireResource(row.picture).Bytes()))));
+      picture = pictures_.back().get();
+    }
+    ui::Element* parent = row.parent.empty() ? nullptr : FindElement(row.parent);
+    ui::Element& e = AddElement(parent, std::string(row.name), KindOf(row.role), row.rect, row.visibleAtStart, picture);
+    if (!row.onMouseMove.empty())
+      e.OnMouseMove = [this, h = Lookup(kMoveHandlers, row.onMouseMove)](ui::Element& s, const ui::MouseMoveArgs& a) {
+        (this->*h)(s, a);
+      };
+    if (!row.onClick.empty())
+      e.OnClick = [this, h = Lookup(kClickHandlers, row.onClick)](ui::Element& s) { (this->*h)(s); };
+  }
+  for (const auto& [name, member] : kMembers) this->*member = FindElement(name);
+
+  IntroTimer = &AddTimer(std::string(kIntroTimer.name), kIntroTimer.interval, kIntroTimer.enabledAtStart);
+  IntroTimer->OnTimer = [this](ui::Timer& s) { IntroTimerTimer(s); };
+}
+
+void TOmbrelForm::BindLifecycle() {
+  OnCreate = [this](ui::Form& s) { FormCreate(s); };
+  OnShow = [this](ui::Form& s) { FormShow(s); };
+  OnClose = [this](ui::Form& s, ui::CloseAction& a) { FormClose(s, a); };
+  OnDestroy = [this](ui::Form& s) { FormDestroy(s); };
+  OnKeyDown = [this](ui::Form& s, ui::VirtualKey& k, ui::ShiftState m) { FormKeyDown(s, k, m); };
+  OnKeyUp = [this](ui::Form& s, ui::VirtualKey& k, ui::ShiftState m) { FormKeyUp(s, k, m); };
+}
+
+void TOmbrelForm::StartSongOf(std::string_view highlight) {
+  const auto row = std::ranges::find(kSongTable, highlight, &SongRow::highlight);
+  playback_.StartSong(row->path);
+}
+
+// The start-up checks, the intro, the highlighting, the credits and keys, and
+// the full-screen display are built in later steps; their handlers are bound
+// now and do nothing yet.
+void TOmbrelForm::FormKeyDown(ui::Form&, ui::VirtualKey&, ui::ShiftState) {}
+void TOmbrelForm::FormDestroy(ui::Form&) {}
+void TOmbrelForm::FormShow(ui::Form&) {}
+void TOmbrelForm::FormClose(ui::Form&, ui::CloseAction&) {}
+void TOmbrelForm::FormKeyUp(ui::Form&, ui::VirtualKey&, ui::ShiftState) {}
+void TOmbrelForm::FormCreate(ui::Form&) {}
+void TOmbrelForm::ImagePozadiMouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::Alabaster1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::BrainStorming1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::DancingRainbow1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::FuzzyBeatles1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::IntroToOmbrel1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::SweetHarmony1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::YeahOmbrel1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::YellowButtonTo1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::IntroTimerTimer(ui::Timer&) {}
+void TOmbrelForm::Help1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::Quit1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
+void TOmbrelForm::Quit2Click(ui::Element&) {}
+void TOmbrelForm::Help2Click(ui::Element&) {}
+void TOmbrelForm::CreditsClick(ui::Element&) {}
+
+// A click on a lit song title plays that song, looping, in place of whatever
+// played before.
+void TOmbrelForm::Alabaster2Click(ui::Element&) { StartSongOf("Alabaster2"); }
+void TOmbrelForm::BrainStorming2Click(ui::Element&) { StartSongOf("BrainStorming2"); }
+void TOmbrelForm::DancingRainbow2Click(ui::Element&) { StartSongOf("DancingRainbow2"); }
+void TOmbrelForm::FuzzyBeatles2Click(ui::Element&) { StartSongOf("FuzzyBeatles2"); }
+void TOmbrelForm::IntroToOmbrel2Click(ui::Element&) { StartSongOf("IntroToOmbrel2"); }
+void TOmbrelForm::SweetHarmony2Click(ui::Element&) { StartSongOf("SweetHarmony2"); }
+void TOmbrelForm::YeahOmbrel2Click(ui::Element&) { StartSongOf("YeahOmbrel2"); }
+void TOmbrelForm::YellowButtonTo2Click(ui::Element&) { StartSongOf("YellowButtonTo2"); }
+
+}  // namespace ombrel

@@ -1,0 +1,96 @@
+// The main screen: the menu of eight songs over a background picture, the
+// help and quit buttons, the credits and title pictures, and the intro timer.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/shell.h"
+#include "playback/songs.h"
+#include "ui/application.h"
+#include "ui/form.h"
+
+namespace ombrel {
+
+class TOmbrelForm : public ui::Form {
+ public:
+  // Builds the screen from the element table, binds every handler by name and
+  // starts the intro timer. The create handler runs afterwards, called by the
+  // application.
+  TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback);
+
+  // One member per element, in declaration order.
+  ui::Element* PanelPoz = nullptr;
+  ui::Element* Logo = nullptr;
+  ui::Timer* IntroTimer = nullptr;
+  ui::Element* ImagePozadi = nullptr;
+  ui::Element* Alabaster1 = nullptr;
+  ui::Element* BrainStorming1 = nullptr;
+  ui::Element* DancingRainbow1 = nullptr;
+  ui::Element* FuzzyBeatles1 = nullptr;
+  ui::Element* IntroToOmbrel1 = nullptr;
+  ui::Element* SweetHarmony1 = nullptr;
+  ui::Element* YeahOmbrel1 = nullptr;
+  ui::Element* YellowButtonTo1 = nullptr;
+  ui::Element* Help1 = nullptr;
+  ui::Element* Quit1 = nullptr;
+  ui::Element* Help2 = nullptr;
+  ui::Element* Quit2 = nullptr;
+  ui::Element* BrainStorming2 = nullptr;
+  ui::Element* DancingRainbow2 = nullptr;
+  ui::Element* FuzzyBeatles2 = nullptr;
+  ui::Element* IntroToOmbrel2 = nullptr;
+  ui::Element* SweetHarmony2 = nullptr;
+  ui::Element* YeahOmbrel2 = nullptr;
+  ui::Element* YellowButtonTo2 = nullptr;
+  ui::Element* Alabaster2 = nullptr;
+  ui::Element* Credits = nullptr;
+
+  // The handlers, bound by name to the events of the screen and its elements.
+  void FormKeyDown(ui::Form& sender, ui::VirtualKey& key, ui::ShiftState shift);
+  void FormDestroy(ui::Form& sender);
+  void FormShow(ui::Form& sender);
+  void FormClose(ui::Form& sender, ui::CloseAction& action);
+  void FormKeyUp(ui::Form& sender, ui::VirtualKey& key, ui::ShiftState shift);
+  void FormCreate(ui::Form& sender);
+  void ImagePozadiMouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void Alabaster1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void BrainStorming1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void DancingRainbow1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void FuzzyBeatles1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void IntroToOmbrel1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void SweetHarmony1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void YeahOmbrel1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void YellowButtonTo1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void Alabaster2Click(ui::Element& sender);
+  void BrainStorming2Click(ui::Element& sender);
+  void DancingRainbow2Click(ui::Element& sender);
+  void FuzzyBeatles2Click(ui::Element& sender);
+  void IntroToOmbrel2Click(ui::Element& sender);
+  void SweetHarmony2Click(ui::Element& sender);
+  void YeahOmbrel2Click(ui::Element& sender);
+  void YellowButtonTo2Click(ui::Element& sender);
+  void IntroTimerTimer(ui::Timer& sender);
+  void Help1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void Quit1MouseMove(ui::Element& sender, const ui::MouseMoveArgs& args);
+  void Quit2Click(ui::Element& sender);
+  void Help2Click(ui::Element& sender);
+  void CreditsClick(ui::Element& sender);
+
+ private:
+  void BuildElements();
+  void BindLifecycle();
+  // Starts the song of the menu entry whose highlight picture is `highlight`.
+  void StartSongOf(std::string_view highlight);
+
+  Shell& shell_;
+  Playback& playback_;
+  std::vector<std::unique_ptr<ui::Image16>> pictures_;
+};
+
+// The main screen's settings: borderless, 674 x 518, black, its caption and
+// design position, and the program icon.
+ui::FormSettings MainScreenSettings();
+
+}  // namespace ombrel
