@@ -155,8 +155,13 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {
   // picture; the plain window surface does the job.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Only a desktop's display will do. Left to itself SDL falls back to its
+  // off-screen driver when there is none, and the program would run unseen.
+  // Wayland is tried only in a Wayland session: probing for it elsewhere
+  // prints the Wayland library's own complaints.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") != nullptr ? "x11,wayland" : "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    throw PlatformError(std::string("Cannot open the display: ") + SDL_GetError());
+    throw PlatformError("Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).");
   state_->endNoticeEvent = SDL_RegisterEvents(1);
   state_->watcher = std::make_unique<EndNoticeWatcher>(state_->endNoticeEvent);
   state_->pixelsPerInch = ReadX11LogicalDpi();
@@ -182,7 +187,7 @@ void SdlPlatform::CreateWindow(const WindowSettings& settings) {
   state_->window = SDL_CreateWindow(settings.title.c_str(), settings.position.x, settings.position.y,
                                     settings.size.width, settings.size.height,
                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-  if (state_->window == nullptr) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
+  if (state_->window == nullptr) throw PlatformError(std::string("Cannot create the window: ") + SDL_GetError());
   if (settings.icon != nullptr && settings.icon->width > 0) {
     state_->iconSurface = SDL_CreateRGBSurfaceWithFormat(0, settings.icon->width, settings.icon->height, 32,
                                                          SDL_PIXELFORMAT_ARGB8888);
