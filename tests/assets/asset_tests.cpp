@@ -117,6 +117,30 @@ TEST(MenuBackground, SongTitlesLieWhereTheirEntriesLightThemAndShareOneColumn) {
   }
 }
 
+TEST(MenuBackground, SongTitlesAreEvenlySpacedDownTheList) {
+  // Every title begins with a capital, so the first white row of each title
+  // is its cap line; the cap lines must follow each other at one step.
+  std::vector<int> capLines;
+  for (const auto& e : kSongs) {
+    const Rect area = e.hotZone.Intersect(e.highlight);
+    int first = -1;
+    for (int y = area.top; y < area.Bottom() && first < 0; ++y) {
+      for (int x = area.left; x < area.Right(); ++x) {
+        if (IsTitleWhite(Background().At(x, y))) {
+          first = y;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << e.title << ": no title drawn";
+    capLines.push_back(first);
+  }
+  for (std::size_t i = 2; i < capLines.size(); ++i) {
+    EXPECT_EQ(capLines[i] - capLines[i - 1], capLines[1] - capLines[0])
+        << kSongs[i].title << ": cap line at row " << capLines[i] << " after row " << capLines[i - 1];
+  }
+}
+
 TEST(MenuBackground, HelpAndQuitMarksLieInsideTheirHighlightPictures) {
   for (const auto* e : {&artgen::kHelp, &artgen::kQuit}) {
     int white = 0;
@@ -195,6 +219,44 @@ TEST(MenuBackground, LitTitlesGlowGreenAroundWhiteLetters) {
     }
     EXPECT_GT(white, 100) << e.picture;
     EXPECT_GT(green, 200) << e.picture;
+  }
+}
+
+// A smooth stretch of a true-colour picture. On the 16-bit screen a gradient
+// there must be dithered: a run of 16 pixels of one colour along a row or a
+// column is the edge of a visible band.
+struct SmoothArea {
+  std::string picture, what;
+  Rect area;
+};
+
+TEST(Assets, TrueColourGradientsAreDitheredOnTheScreenNotBanded) {
+  const std::vector<SmoothArea> cases{
+      {"Credits", "ground left of the text", {6, 70, 54, 310}},
+      {"Credits", "ground right of the text", {380, 70, 54, 310}},
+      {"Logo", "lower face of the top-left, orange cube", {8, 22, 25, 11}},
+      {"Logo", "lower face of a magenta cube", {288, 22, 25, 11}},
+      {"Logo", "lower face of a violet cube", {568, 22, 25, 11}},
+  };
+  constexpr int kRun = 16;
+  for (const auto& c : cases) {
+    const Screen565 s = ToScreen(ui::ReadBmp(LoadAsset(c.picture + ".bmp")));
+    int runs = 0, flat = 0;
+    const auto check = [&](int x, int y, int dx, int dy) {
+      ++runs;
+      bool same = true;
+      for (int k = 1; k < kRun && same; ++k) same = s.At(x + k * dx, y + k * dy) == s.At(x, y);
+      flat += same ? 1 : 0;
+    };
+    const Rect& a = c.area;
+    for (int y = a.top; y < a.Bottom(); ++y) {
+      for (int x = a.left; x + kRun <= a.Right(); x += kRun) check(x, y, 1, 0);
+    }
+    for (int x = a.left; x < a.Right(); ++x) {
+      for (int y = a.top; y + kRun <= a.Bottom(); y += kRun) check(x, y, 0, 1);
+    }
+    EXPECT_LE(flat, runs / 20) << c.picture << ", " << c.what << ": " << flat << " of " << runs
+                               << " runs of " << kRun << " pixels are one colour";
   }
 }
 

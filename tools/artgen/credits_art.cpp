@@ -1,5 +1,6 @@
 // The credits picture: what the program is, where its music comes from and
 // what it is built with. Every line here must stay true.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -39,8 +40,21 @@ std::vector<Section> Sections() {
 constexpr double kHeadingPx = 17;
 constexpr double kLinePx = 13;
 constexpr double kLineStep = 16;
-constexpr double kHeadingStep = 22;
-constexpr double kSectionGap = 9;
+constexpr double kHeadingStep = 21;
+constexpr double kFirstHeadingTop = 82;
+// The sections end this far above the "click to close" line.
+constexpr double kCloseLineGap = 24;
+// The space between sections shares out what the picture leaves, so that a
+// heading stands clearly nearer its own lines than the section above it.
+constexpr double kLeastSectionGap = 9;
+constexpr double kMostSectionGap = 24;
+
+double SectionGap(const std::vector<Section>& sections, double bottom) {
+  double used = 0;
+  for (const Section& s : sections) used += kHeadingStep + kLineStep * static_cast<double>(s.lines.size());
+  const double spare = (bottom - kFirstHeadingTop - used) / static_cast<double>(sections.size() - 1);
+  return std::clamp(spare, kLeastSectionGap, kMostSectionGap);
+}
 
 }  // namespace
 
@@ -60,8 +74,11 @@ TrueColourImage DrawCredits(const FontLibrary& fonts) {
 
   const double cx = r.width / 2.0;
   DrawTitleBlock(cr, fonts, cx, 14, 42);
-  double y = 86;
-  for (const Section& s : Sections()) {
+  const std::vector<Section> sections = Sections();
+  const double closeCentre = r.height - 14;
+  const double gap = SectionGap(sections, closeCentre - kCloseLineGap);
+  double y = kFirstHeadingTop;
+  for (const Section& s : sections) {
     const TextLine heading(fonts, s.heading, {Face::TextBold, kHeadingPx, 4});
     heading.AddPathCentred(cr, cx, y + heading.Ink().height / 2);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -78,10 +95,10 @@ TrueColourImage DrawCredits(const FontLibrary& fonts) {
       cairo_fill(cr);
       y += kLineStep;
     }
-    y += kSectionGap;
+    y += gap;
   }
   const TextLine close(fonts, "click to close", {Face::Text, 11, 2});
-  close.AddPathCentred(cr, cx, r.height - 14);
+  close.AddPathCentred(cr, cx, closeCentre);
   cairo_set_source_rgba(cr, 0.62, 0.58, 0.95, 0.9);
   cairo_fill(cr);
   return DitherToScreenGrid(canvas);

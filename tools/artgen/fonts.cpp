@@ -82,6 +82,7 @@ TextLine::TextLine(const FontLibrary& fonts, std::string_view text, const TextSt
   pango_layout_get_extents(layout_.get(), &ink, nullptr);
   ink_ = {static_cast<double>(ink.x) / PANGO_SCALE, static_cast<double>(ink.y) / PANGO_SCALE,
           static_cast<double>(ink.width) / PANGO_SCALE, static_cast<double>(ink.height) / PANGO_SCALE};
+  baseline_ = static_cast<double>(pango_layout_get_baseline(layout_.get())) / PANGO_SCALE;
 }
 
 void TextLine::AddPath(cairo_t* cr, double x, double y) const {

@@ -27,8 +27,8 @@ struct FontFile {
 };
 
 inline constexpr std::array<FontFile, 4> kFonts{{
-    {Face::Title, "[F500]", false, "/usr/share/fonts/truetype/f500/f500.ttf", "fonts-f500", "F500", "Jamie Greene",
-     "Artistic License"},
+    {Face::Title, "Millimetre", true, "/usr/share/fonts/opentype/millimetre/millimetreA Bold 01.otf",
+     "fonts-millimetre", "Millimetre", "J\u00e9r\u00e9my Landes", "SIL OFL 1.1"},
     {Face::Display, "Ferrite Core DX", false, "/usr/share/fonts/opentype/ferrite-core/FerriteCoreDX-Black.otf",
      "fonts-ferrite-core", "Ferrite Core DX", "Froyo Tam", "SIL OFL 1.1"},
     {Face::Text, "Play", false, "/usr/share/fonts/truetype/play/Play-Regular.ttf", "fonts-play", "Play",
@@ -69,6 +69,8 @@ class TextLine {
  public:
   TextLine(const FontLibrary& fonts, std::string_view text, const TextStyle& style);
   InkBox Ink() const { return ink_; }
+  // How far the baseline lies below the ink box's top edge, in pixels.
+  double BaselineBelowInkTop() const { return baseline_ - ink_.y; }
   // Adds the outlines of the letters to the current path with the ink box's
   // top-left corner at (x, y).
   void AddPath(cairo_t* cr, double x, double y) const;
@@ -80,6 +82,7 @@ class TextLine {
  private:
   std::unique_ptr<PangoLayout, GObjectDeleter> layout_;
   InkBox ink_;
+  double baseline_ = 0;  // below the layout's top edge
 };
 
 }  // namespace artgen

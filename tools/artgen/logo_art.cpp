@@ -107,8 +107,8 @@ void DrawCube(cairo_t* cr, double x, double y, Colour base) {
 void DrawBand(cairo_t* cr, double top, double bottom) {
   cairo_pattern_t* band = cairo_pattern_create_linear(0, top, 0, bottom);
   cairo_pattern_add_color_stop_rgba(band, 0.00, 0, 0, 0.02, 0);
-  cairo_pattern_add_color_stop_rgba(band, 0.18, 0, 0, 0.02, 0.78);
-  cairo_pattern_add_color_stop_rgba(band, 0.82, 0, 0, 0.02, 0.78);
+  cairo_pattern_add_color_stop_rgba(band, 0.12, 0, 0, 0.02, 0.78);
+  cairo_pattern_add_color_stop_rgba(band, 0.88, 0, 0, 0.02, 0.78);
   cairo_pattern_add_color_stop_rgba(band, 1.00, 0, 0, 0.02, 0);
   cairo_set_source(cr, band);
   cairo_rectangle(cr, 0, top, kScreenWidth, bottom - top);
@@ -131,6 +131,18 @@ constexpr std::array<Caption, 3> kCaptions{{
 // The title's cyan, top to bottom.
 constexpr std::array<ColourStop, 3> kIce{{{0.0, 0.92, 1.00, 1.00}, {0.5, 0.35, 0.93, 1.00}, {1.0, 0.00, 0.62, 0.86}}};
 
+constexpr int kTitleGlowRadius = 5;     // three box passes: the glow reaches 15 pixels
+constexpr double kTitleMargin = 24;     // between the glow and the screen's edges
+
+// The title at 100 pixels, or smaller if that and its glow would not fit
+// across the screen.
+TextLine FittedTitle(const FontLibrary& fonts) {
+  for (double size = 100;; size -= 2) {
+    TextLine title(fonts, "Ombrel '99", {Face::Title, size, size * 0.04});
+    if (title.Ink().width + 2 * (3 * kTitleGlowRadius + kTitleMargin) <= kScreenWidth || size <= 40) return title;
+  }
+}
+
 }  // namespace
 
 TrueColourImage DrawLogo(const FontLibrary& fonts) {
@@ -145,14 +157,14 @@ TrueColourImage DrawLogo(const FontLibrary& fonts) {
       DrawCube(cr, col * kCube, row * kCube, Scale(WallColour(t), shade));
     }
   }
-  DrawBand(cr, 140, 350);
+  DrawBand(cr, 136, 364);  // every caption lies on its opaque middle
 
-  const TextLine title(fonts, "Ombrel '99", {Face::Title, 100, 4});
+  const TextLine title = FittedTitle(fonts);
   const double cx = kScreenWidth / 2.0, cy = 236;
   Canvas mask(kScreenWidth, kScreenHeight, CAIRO_FORMAT_A8);
   title.AddPathCentred(mask.Cr(), cx, cy);
   cairo_fill(mask.Cr());
-  PaintGlow(cr, mask, 5, 1.6, 0.0, 0.85, 1.0);
+  PaintGlow(cr, mask, kTitleGlowRadius, 1.6, 0.0, 0.85, 1.0);
   title.AddPathCentred(cr, cx, cy);
   cairo_pattern_t* ice = cairo_pattern_create_linear(0, cy - title.Ink().height / 2, 0, cy + title.Ink().height / 2);
   AddStops(ice, kIce);

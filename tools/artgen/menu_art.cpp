@@ -25,6 +25,7 @@ struct Rgb {
 };
 constexpr Rgb kTitleWhite{1.0, 1.0, 1.0};
 constexpr Rgb kGlowGreen{0.24, 1.0, 0.36};
+constexpr Rgb kGlowRim{0.0, 0.22, 0.08};
 constexpr Rgb kButtonRed{0.95, 0.12, 0.16};
 
 // Small sparkles in the corners of the background, away from the titles.
@@ -55,7 +56,9 @@ bool Fits(const MenuEntry& e, const InkBox& ink) {
   const auto halfRoom = [](const Rect& r) {
     return std::min(kTitleColumn - r.left, r.Right() - kTitleColumn);
   };
-  return ink.width / 2 + 1 <= halfRoom(inner) && ink.width / 2 + kGlowReach <= halfRoom(e.highlight) &&
+  // Half a pixel more across, since the title's left edge is rounded to a whole pixel.
+  const double half = ink.width / 2 + 0.5;
+  return half + 1 <= halfRoom(inner) && half + kGlowReach <= halfRoom(e.highlight) &&
          ink.height + 2 <= inner.height && ink.height + 2 * kGlowReach <= e.highlight.height;
 }
 
@@ -70,20 +73,66 @@ double TitleSize(const FontLibrary& fonts) {
   throw std::runtime_error("the song titles do not fit their hot zones at any readable size");
 }
 
+// Where one title's baseline may go, in screen rows.
+struct BaselineRange {
+  double first, last;  // the highest and the lowest row allowed
+  double centred;      // the row that centres the ink in its title area
+};
+
+BaselineRange RangeOf(const MenuEntry& e, const TextLine& line) {
+  const InkBox ink = line.Ink();
+  const Rect inner = e.hotZone.Intersect(e.highlight);
+  const double below = line.BaselineBelowInkTop();
+  // The ink inside the title area with a pixel to spare, the glow inside the picture.
+  const double minTop = std::max(static_cast<double>(e.highlight.top + kGlowReach), inner.top + 1.0);
+  const double maxTop = std::min(e.highlight.Bottom() - kGlowReach - ink.height, inner.Bottom() - 1.0 - ink.height);
+  return {minTop + below, maxTop + below, inner.top + (inner.height - ink.height) / 2 + below};
+}
+
+// Baselines on whole rows at one even step, each inside its title's range;
+// of all such rows the ones nearest the centred places. None if the areas
+// allow no even step.
+std::optional<std::vector<double>> EvenBaselines(const std::vector<BaselineRange>& ranges) {
+  std::optional<std::vector<double>> best;
+  double bestCost = 0;
+  for (int step = 1; step <= kScreenHeight / static_cast<int>(ranges.size()); ++step) {
+    for (int first = static_cast<int>(std::ceil(ranges[0].first)); first <= ranges[0].last; ++first) {
+      std::vector<double> rows;
+      double cost = 0;
+      for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const double row = first + step * static_cast<double>(i);
+        if (row < ranges[i].first || row > ranges[i].last) break;
+        rows.push_back(row);
+        cost += (row - ranges[i].centred) * (row - ranges[i].centred);
+      }
+      if (rows.size() == ranges.size() && (!best || cost < bestCost)) {
+        best = std::move(rows);
+        bestCost = cost;
+      }
+    }
+  }
+  return best;
+}
+
 std::vector<PlacedTitle> PlaceTitles(const FontLibrary& fonts) {
   const double size = TitleSize(fonts);
   std::vector<PlacedTitle> placed;
+  std::vector<BaselineRange> ranges;
   for (const MenuEntry& e : kSongs) {
-    PlacedTitle t{&e, TextLine(fonts, e.title, {Face::Display, size, 0.5})};
-    const InkBox ink = t.line->Ink();
-    const Rect inner = e.hotZone.Intersect(e.highlight);
-    const double lowest = e.highlight.top + kGlowReach;
-    const double highest = e.highlight.Bottom() - kGlowReach - ink.height;
-    const double centred = inner.top + (inner.height - ink.height) / 2;
-    t.left = kTitleColumn - ink.width / 2;
-    t.top = std::round(std::clamp(centred, std::max(lowest, inner.top + 1.0),
-                                  std::min(highest, inner.Bottom() - 1.0 - ink.height)));
-    placed.push_back(std::move(t));
+    placed.push_back({&e, TextLine(fonts, e.title, {Face::Display, size, 0.5})});
+    ranges.push_back(RangeOf(e, *placed.back().line));
+  }
+  // The titles stand on evenly spaced whole-pixel baselines where the title
+  // areas allow it, so the list reads as one column with even line spacing
+  // and the bars on the baseline come out sharp; otherwise each title is
+  // centred in its own area.
+  const std::optional<std::vector<double>> even = EvenBaselines(ranges);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    PlacedTitle& t = placed[i];
+    const BaselineRange& r = ranges[i];
+    const double baseline = even ? (*even)[i] : std::clamp(r.centred, r.first, r.last);
+    t.left = std::round(kTitleColumn - t.line->Ink().width / 2);
+    t.top = baseline - t.line->BaselineBelowInkTop();
   }
   return placed;
 }
@@ -208,7 +257,13 @@ IndexedImage DrawSongHighlight(const Canvas& smooth, const IndexedImage& backgro
   cairo_set_source_surface(cr, smooth.Surface(), -r.left, -r.top);
   cairo_paint(cr);
   PaintGlow(cr, mask, kGlowRadius, 4.5, kGlowGreen.r, kGlowGreen.g, kGlowGreen.b);
+  // A thin dark rim keeps the letters apart from the glow: without it the
+  // glow floods the narrow slits inside the letters and "A" reads as "Fl".
   title.line->AddPath(cr, title.left - r.left, title.top - r.top);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_width(cr, 1.0);
+  FillRgb(cr, kGlowRim);
+  cairo_stroke_preserve(cr);
   FillRgb(cr, kTitleWhite);
   cairo_fill(cr);
 
@@ -328,7 +383,9 @@ void DrawTitleBlock(cairo_t* cr, const FontLibrary& fonts, double cx, double top
     cairo_pattern_destroy(rule);
   }
   sub.AddPathCentred(cr, cx, subMid);
-  cairo_set_line_width(cr, 2.5);
+  // The rim scales with the letters, so the smaller subtitle on the credits
+  // keeps its counters open.
+  cairo_set_line_width(cr, subSize * 0.17);
   cairo_set_source_rgb(cr, 0.10, 0.02, 0.06);
   cairo_stroke_preserve(cr);
   cairo_set_source_rgb(cr, 1.0, 0.20, 0.24);

@@ -1,7 +1,6 @@
 #include "tools/artgen/raster.h"
 
 #include <libimagequant.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,9 +19,6 @@ struct LiqImageDeleter {
 };
 struct LiqResultDeleter {
   void operator()(liq_result* r) const { liq_result_destroy(r); }
-};
-struct PixmanDeleter {
-  void operator()(pixman_image_t* i) const { pixman_image_unref(i); }
 };
 
 std::uint32_t Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -146,25 +142,45 @@ IndexedImage Quantize(const RgbaImage& image, int colours, const std::vector<std
 }
 
 TrueColourImage DitherToScreenGrid(const Canvas& canvas) {
-  const int w = canvas.Width(), h = canvas.Height();
-  std::unique_ptr<pixman_image_t, PixmanDeleter> source(pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, w, h, reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(canvas.Data())),
-      canvas.Stride()));
-  std::unique_ptr<pixman_image_t, PixmanDeleter> target(pixman_image_create_bits(PIXMAN_r5g6b5, w, h, nullptr, 0));
-  if (!source || !target) throw std::runtime_error("pixman could not create the dithering images");
-  pixman_image_set_dither(target.get(), PIXMAN_DITHER_ORDERED_BLUE_NOISE_64);
-  pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, w, h);
+  const RgbaImage image = ToRgba(canvas);
+  const int w = image.width, h = image.height;
   TrueColourImage out;
   out.width = w;
   out.height = h;
-  const auto* bits = reinterpret_cast<const std::uint8_t*>(pixman_image_get_data(target.get()));
-  const int stride = pixman_image_get_stride(target.get());
+  out.rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  // Floyd-Steinberg error diffusion in integers, so every machine gets the
+  // same bytes. (pixman's dithering is skipped on its fast path from 32 to 16
+  // bits, which left the gradients banded.) Errors are kept in sixteenths of
+  // an 8-bit step, for this row and the next, with one spare column either
+  // side for the edges.
+  const auto slot = [](int x, int channel) { return static_cast<std::size_t>((x + 1) * 3 + channel); };
+  std::vector<int> thisRow(static_cast<std::size_t>(w + 2) * 3, 0), nextRow(thisRow.size(), 0);
   for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint16_t*>(bits + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      const ui::Rgb888 c = ui::FromRgb565(row[x]);
-      out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
+    // Serpentine order: alternate rows run right to left, which keeps the
+    // error from drifting into diagonal streaks.
+    const int step = y % 2 == 0 ? 1 : -1;
+    std::fill(nextRow.begin(), nextRow.end(), 0);
+    for (int i = 0; i < w; ++i) {
+      const int x = step > 0 ? i : w - 1 - i;
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      int wanted[3];
+      std::uint8_t level[3];
+      for (int c = 0; c < 3; ++c) {
+        wanted[c] = image.rgba[at * 4 + static_cast<std::size_t>(c)] * 16 + thisRow[slot(x, c)];
+        level[c] = static_cast<std::uint8_t>(std::clamp((wanted[c] + 8) / 16, 0, 255));
+      }
+      const ui::Rgb888 shown = ui::FromRgb565(ui::ToRgb565(level[0], level[1], level[2]));
+      const std::uint8_t shownChannels[3] = {shown.r, shown.g, shown.b};
+      for (int c = 0; c < 3; ++c) {
+        out.rgb[at * 3 + static_cast<std::size_t>(c)] = shownChannels[c];
+        const int error = wanted[c] - shownChannels[c] * 16;
+        thisRow[slot(x + step, c)] += error * 7 / 16;
+        nextRow[slot(x - step, c)] += error * 3 / 16;
+        nextRow[slot(x, c)] += error * 5 / 16;
+        nextRow[slot(x + step, c)] += error / 16;
+      }
     }
+    std::swap(thisRow, nextRow);
   }
   return out;
 }
