@@ -1,0 +1,458 @@
+// What a pointer move costs on the real main screen, and what the screen costs
+// to build and to bring to the window.
+//
+// - PointerMove/NoChange/...: moves that change nothing. The hit test finds the
+//   receiver, its handler writes ten visibilities that already are as wanted
+//   (or, over a lit picture, there is no handler), and the flush presents
+//   nothing. presents_per_move must be 0.
+// - PointerMove/Lights/...: the pointer alternates between two places so that
+//   every move changes the highlighting: delivery, handler, the repaint of the
+//   changed rectangles and one present. px_repainted is what was repainted and
+//   presented per move, px_changed the union of the rectangles of the pictures
+//   whose visibility changed; the two should be equal, and far below
+//   px_window.
+// - BuildMainScreen: the main screen built from its element table (every
+//   picture decoded) and torn down; DecodePicture splits the decoding of the
+//   large pictures into reading the file and converting it to 16 bits.
+// - SdlPresent: the platform's Present of a lit move's rectangles and of the
+//   whole window, beside the same blits from one source surface made once
+//   (the platform makes a source surface per call). On SDL's dummy video
+//   driver, the default here, it measures the blit into the window surface and
+//   the call overhead; run with SDL_VIDEODRIVER=x11 and a DISPLAY to include
+//   the transfer to an X server.
+//
+// The screen runs on the headless platform with a module player that does
+// nothing and a shell that aborts if anything calls it: no move may end up in
+// a message or a stop.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playback/songs.h"
+#include "screen/ombrel_form.h"
+#include "screen/resources.h"
+#include "ui/application.h"
+#include "ui/headless_platform.h"
+#include "ui/resource_formats.h"
+#include "ui/sdl_platform.h"
+
+namespace ombrel {
+namespace {
+
+class SilentPlayer final : public ModulePlayer {
+ public:
+  bool MIDASstartup() override { return true; }
+  bool MIDASinit() override { return true; }
+  bool MIDASstartBackgroundPlay(std::uint32_t) override { return true; }
+  ModuleHandle MIDASloadModule(const char*) override { return 1; }
+  PlayHandle MIDASplayModule(ModuleHandle, int) override { return 1; }
+  bool MIDASclose() override { return true; }
+  PlayerErrorNumber MIDASgetLastError() override { return 0; }
+  const char* MIDASgetErrorMessage(PlayerErrorNumber) override { return ""; }
+};
+
+class AbortingShell final : public Shell {
+ public:
+  void ShowMessageDialog(std::string_view text) override {
+    std::fprintf(stderr, "ui_bench: unexpected message: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::abort();
+  }
+  [[noreturn]] void OrderlyStop() override {
+    std::fprintf(stderr, "ui_bench: unexpected orderly stop\n");
+    std::abort();
+  }
+};
+
+// A menu entry: pointing at the hot zone lights the highlight picture.
+struct MenuEntry {
+  std::string_view hotZone, highlight;
+};
+constexpr std::array<MenuEntry, 10> kMenuEntries = [] {
+  std::array<MenuEntry, 10> entries{};
+  for (std::size_t i = 0; i < kSongTable.size(); ++i) entries[i] = {kSongTable[i].hotZone, kSongTable[i].highlight};
+  entries[8] = {"Help1", "Help2"};
+  entries[9] = {"Quit1", "Quit2"};
+  return entries;
+}();
+// The elements over which a move unlights everything.
+constexpr std::string_view kBackgroundElements[] = {"PanelPoz", "ImagePozadi", "Credits"};
+constexpr ui::Point kOnBackground = {20, 20};
+
+// The main screen shown and its first full repaint flushed, as the menu is
+// once the intro is over.
+struct MenuScreen {
+  ui::HeadlessPlatform platform;
+  SilentPlayer player;
+  AbortingShell shell;
+  Playback playback{player, shell};
+  ui::Application app{platform};
+  TOmbrelForm& form = app.CreateForm<TOmbrelForm>(shell, playback);
+  std::array<ui::Element*, 10> highlights{};
+  bool realHandlers = false;
+
+  MenuScreen() {
+    for (std::size_t i = 0; i < kMenuEntries.size(); ++i) highlights[i] = form.FindElement(kMenuEntries[i].highlight);
+    form.PanelPoz->SetVisible(true);
+    form.Logo->SetVisible(false);
+    app.Show(form);
+    form.Flush();
+    realHandlers = HighlightingWorks();
+    if (!realHandlers) InstallStandInHighlighting();
+  }
+
+  void MoveTo(ui::Point p) {
+    ui::PlatformEvent move;
+    move.type = ui::PlatformEvent::Type::PointerMove;
+    move.position = p;
+    app.HandleEvent(move);
+    form.Flush();
+  }
+
+  // Which of the ten highlight pictures are visible, one bit each.
+  unsigned LitSet() const {
+    unsigned set = 0;
+    for (std::size_t i = 0; i < highlights.size(); ++i)
+      if (highlights[i]->Visible()) set |= 1u << i;
+    return set;
+  }
+
+  ui::Element* Highlight(std::string_view name) const {
+    for (std::size_t i = 0; i < kMenuEntries.size(); ++i)
+      if (kMenuEntries[i].highlight == name) return highlights[i];
+    return nullptr;
+  }
+
+  void Light(std::string_view name) {
+    for (ui::Element* h : highlights) h->SetVisible(h->Name() == name);
+    form.Flush();
+  }
+
+ private:
+  // Whether the screen's own move handlers already do the highlighting: a move
+  // over the background unlights all, a move onto each hot zone lights exactly
+  // its own picture.
+  bool HighlightingWorks() {
+    bool works = true;
+    for (std::size_t i = 0; i < kMenuEntries.size() && works; ++i) {
+      MoveTo(kOnBackground);
+      works = LitSet() == 0;
+      ui::Element* zone = form.FindElement(kMenuEntries[i].hotZone);
+      const ui::Rect r = zone->WindowRect();
+      const ui::Point centre{r.left + r.width / 2, r.top + r.height / 2};
+      MoveTo(centre);
+      works = works && LitSet() == 1u << i;
+    }
+    Light("Alabaster2");  // back to the state in which the menu comes up
+    return works;
+  }
+
+  // The screen's highlighting handlers are still empty. These do what the
+  // highlighting does: each hot zone sets every one of the ten highlight
+  // pictures' visibility exactly once, its own visible and the rest hidden,
+  // and the background hides all ten. Once the screen's own handlers do this,
+  // HighlightingWorks finds it and the benchmark measures them instead.
+  void InstallStandInHighlighting() {
+    for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
+      form.FindElement(kMenuEntries[i].hotZone)->OnMouseMove = [this, i](ui::Element&, const ui::MouseMoveArgs&) {
+        for (std::size_t j = 0; j < highlights.size(); ++j) highlights[j]->SetVisible(j == i);
+      };
+    }
+    for (std::string_view name : kBackgroundElements) {
+      form.FindElement(name)->OnMouseMove = [this](ui::Element&, const ui::MouseMoveArgs&) {
+        for (ui::Element* h : highlights) h->SetVisible(false);
+      };
+    }
+  }
+};
+
+// The number of pixels that a set of rectangles covers, overlaps counted once.
+long UnionArea(std::span<const ui::Rect> rects, ui::Size window) {
+  std::vector<bool> covered(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+  for (const ui::Rect& r : rects) {
+    const ui::Rect c = ui::Intersect(r, {0, 0, window.width, window.height});
+    for (int y = c.top; y < c.Bottom(); ++y)
+      for (int x = c.left; x < c.Right(); ++x)
+        covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + static_cast<std::size_t>(x)] =
+            true;
+  }
+  return std::ranges::count(covered, true);
+}
+
+struct MoveCase {
+  const char* name;
+  std::string_view litBefore;  // empty: nothing lit
+  ui::Point a, b;              // the pointer goes to a, b, a, b, ...
+  bool changes;                // whether every move changes the highlighting
+};
+// clang-format off
+constexpr MoveCase kMoveCases[] = {
+  // Alabaster1 right of its lit picture: the handler writes ten unchanged visibilities.
+  {"PointerMove/NoChange/HotZoneOfLitPicture", "Alabaster2", {465, 120}, {470, 130}, false},
+  // The background with nothing lit: its handler hides ten hidden pictures.
+  {"PointerMove/NoChange/BackgroundNothingLit", "",          { 20,  20}, {600,  60}, false},
+  // Over the lit picture itself, which takes moves without a handler.
+  {"PointerMove/NoChange/OverLitPicture",       "Alabaster2", {300, 120}, {310, 125}, false},
+  // Two neighbouring song titles: one picture hidden, the other shown.
+  {"PointerMove/Lights/NeighbourSongs",         "Alabaster2", {300, 160}, {465, 120}, true},
+  // The first and the last song title, far apart.
+  {"PointerMove/Lights/FarSongs",               "Alabaster2", {490, 380}, {465, 120}, true},
+  // The help and the quit button.
+  {"PointerMove/Lights/HelpAndQuit",            "Quit2",      {  5, 430}, {630, 450}, true},
+  // Onto a song title and off it again: one picture shown or hidden per move.
+  {"PointerMove/Lights/SongAndBackground",      "",           {300, 160}, { 20,  20}, true},
+};
+// clang-format on
+
+void PointerMove(benchmark::State& state, const MoveCase& c) {
+  MenuScreen menu;
+  menu.Light(c.litBefore);
+  // One round untimed: the case must do what its name says.
+  for (ui::Point p : {c.a, c.b}) {
+    const unsigned before = menu.LitSet();
+    const int presents = menu.platform.PresentCount();
+    menu.MoveTo(p);
+    const bool changed = menu.LitSet() != before;
+    const bool presented = menu.platform.PresentCount() != presents;
+    if (changed != c.changes || presented != c.changes) {
+      state.SkipWithError(c.changes ? "a move of this case did not change the highlighting"
+                                    : "a move of this case changed the screen");
+      return;
+    }
+  }
+
+  ui::PlatformEvent move;
+  move.type = ui::PlatformEvent::Type::PointerMove;
+  const int presentsBefore = menu.platform.PresentCount();
+  bool toA = true;
+  for (auto _ : state) {
+    move.position = toA ? c.a : c.b;
+    toA = !toA;
+    menu.app.HandleEvent(move);
+    menu.form.Flush();
+  }
+  const int presents = menu.platform.PresentCount() - presentsBefore;
+
+  // One more move, untimed, to see what a move repaints.
+  std::vector<ui::Rect> changedRects;
+  const unsigned before = menu.LitSet();
+  const int presentsBeforeLast = menu.platform.PresentCount();
+  menu.MoveTo(toA ? c.a : c.b);
+  const unsigned after = menu.LitSet();
+  for (std::size_t i = 0; i < menu.highlights.size(); ++i)
+    if (((before ^ after) >> i) & 1u) changedRects.push_back(menu.highlights[i]->WindowRect());
+  const ui::Size window = menu.form.Settings().clientSize;
+  const bool presentedLast = menu.platform.PresentCount() != presentsBeforeLast;
+
+  state.counters["presents_per_move"] = benchmark::Counter(presents, benchmark::Counter::kAvgIterations);
+  const long repainted = presentedLast ? UnionArea(menu.platform.LastPresented(), window) : 0;
+  state.counters["px_repainted"] = static_cast<double>(repainted);
+  state.counters["px_changed"] = static_cast<double>(UnionArea(changedRects, window));
+  state.counters["px_window"] = window.width * window.height;
+  state.SetLabel(menu.realHandlers ? "the screen's own handlers" : "stand-in highlighting handlers");
+}
+
+void BuildMainScreen(benchmark::State& state) {
+  ui::HeadlessPlatform platform;
+  SilentPlayer player;
+  AbortingShell shell;
+  Playback playback(player, shell);
+  ui::Application app(platform);
+  for (auto _ : state) {
+    TOmbrelForm form(app, shell, playback);
+    benchmark::DoNotOptimize(form.Framebuffer().pixels.data());
+  }
+}
+
+struct PictureCase {
+  const char* name;
+  std::string_view resource;
+};
+constexpr PictureCase kPictures[] = {
+    {"ImagePozadi", "ImagePozadi"},  // 640 x 480, 8 bits
+    {"Logo", "Logo"},                // 640 x 480, 24 bits
+    {"Credits", "Credits"},          // 441 x 409, 24 bits
+};
+
+void DecodePictureRead(benchmark::State& state, std::string_view resource) {
+  const auto bytes = FindResource(resource)->Bytes();
+  for (auto _ : state) {
+    ui::Bitmap bitmap = ui::ReadBmp(bytes);
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+}
+
+void DecodePictureConvert(benchmark::State& state, std::string_view resource) {
+  const ui::Bitmap bitmap = ui::ReadBmp(FindResource(resource)->Bytes());
+  for (auto _ : state) {
+    ui::Image16 image = ui::ToImage16(bitmap);
+    benchmark::DoNotOptimize(image.pixels.data());
+  }
+  state.counters["px"] = bitmap.width * bitmap.height;
+}
+
+// SDL's dummy video driver, unless the caller picked another.
+void PickVideoDriver() { ::setenv("SDL_VIDEODRIVER", "dummy", 0); }
+
+// The platform's window, with the platform's signal blocking undone
+// afterwards so that Ctrl+C still ends the benchmark.
+class PlatformWindow {
+ public:
+  PlatformWindow() {
+    PickVideoDriver();
+    pthread_sigmask(SIG_SETMASK, nullptr, &oldMask_);
+    platform_ = std::make_unique<ui::SdlPlatform>();
+    const ui::FormSettings settings = MainScreenSettings();
+    platform_->CreateWindow({"Ombrel '99", settings.clientSize, settings.designPosition, nullptr});
+    platform_->ShowWindow({0, 0});
+  }
+  ~PlatformWindow() {
+    platform_.reset();
+    pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+  }
+  PlatformWindow(const PlatformWindow&) = delete;
+  PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+  void Present(const ui::Image16& framebuffer, std::span<const ui::Rect> dirty) {
+    platform_->Present(framebuffer, dirty);
+  }
+
+ private:
+  sigset_t oldMask_{};
+  std::unique_ptr<ui::SdlPlatform> platform_;
+};
+
+// The baseline: a window made the same way, and one source surface over the
+// framebuffer made once and blitted from on every present.
+class OneSourceSurfaceWindow {
+ public:
+  explicit OneSourceSurfaceWindow(const ui::Image16& framebuffer) {
+    PickVideoDriver();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!videoUp_) return;
+    window_ = SDL_CreateWindow("Ombrel '99", 0, 0, framebuffer.width, framebuffer.height,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (window_ != nullptr) SDL_ShowWindow(window_);
+    source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()),
+                                                 framebuffer.width, framebuffer.height, 16, framebuffer.width * 2,
+                                                 SDL_PIXELFORMAT_RGB565);
+  }
+  ~OneSourceSurfaceWindow() {
+    if (source_ != nullptr) SDL_FreeSurface(source_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  OneSourceSurfaceWindow(const OneSourceSurfaceWindow&) = delete;
+  OneSourceSurfaceWindow& operator=(const OneSourceSurfaceWindow&) = delete;
+
+  bool Ready() const { return window_ != nullptr && source_ != nullptr; }
+
+  void Present(std::span<const SDL_Rect> dirty) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    for (SDL_Rect r : dirty) {
+      SDL_Rect to = r;
+      SDL_BlitSurface(source_, &r, target, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, dirty.data(), static_cast<int>(dirty.size()));
+  }
+
+ private:
+  bool videoUp_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* source_ = nullptr;
+};
+
+struct PresentCase {
+  const char* name;
+  std::vector<ui::Rect> (*rects)(const TOmbrelForm&);
+};
+const PresentCase kPresentCases[] = {
+    {"LitMove",
+     [](const TOmbrelForm& f) {
+       return std::vector<ui::Rect>{f.Alabaster2->WindowRect(), f.BrainStorming2->WindowRect()};
+     }},
+    {"WholeWindow",
+     [](const TOmbrelForm& f) {
+       const ui::Size size = f.Settings().clientSize;
+       return std::vector<ui::Rect>{{0, 0, size.width, size.height}};
+     }},
+};
+
+void SdlPresent(benchmark::State& state, const PresentCase& c, bool throughPlatform) {
+  MenuScreen menu;  // for a framebuffer with the menu in it
+  const std::vector<ui::Rect> rects = c.rects(menu.form);
+  const ui::Image16& framebuffer = menu.form.Framebuffer();
+  long px = 0;
+  for (const ui::Rect& r : rects) px += static_cast<long>(r.width) * r.height;
+  if (throughPlatform) {
+    PlatformWindow window;
+    for (auto _ : state) window.Present(framebuffer, rects);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " video driver");
+  } else {
+    OneSourceSurfaceWindow window(framebuffer);
+    if (!window.Ready()) {
+      state.SkipWithError((std::string("no SDL window for the baseline: ") + SDL_GetError()).c_str());
+      return;
+    }
+    std::vector<SDL_Rect> dirty;
+    for (const ui::Rect& r : rects) dirty.push_back({r.left, r.top, r.width, r.height});
+    for (auto _ : state) window.Present(dirty);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " video driver");
+  }
+  state.counters["px"] = static_cast<double>(px);
+}
+
+// The start-up checks look for the songs in the current directory's MUSICDAT:
+// run from the source tree when the current directory has none.
+void Prepare() {
+  if (!std::filesystem::exists("MUSICDAT") &&
+      std::filesystem::exists(std::filesystem::path(OMBREL_SOURCE_DIR) / "MUSICDAT")) {
+    std::filesystem::current_path(OMBREL_SOURCE_DIR);
+  }
+}
+
+void RegisterAll() {
+  for (const MoveCase& c : kMoveCases) benchmark::RegisterBenchmark(c.name, PointerMove, c);
+  benchmark::RegisterBenchmark("BuildMainScreen", BuildMainScreen)->Unit(benchmark::kMillisecond);
+  for (const PictureCase& p : kPictures) {
+    benchmark::RegisterBenchmark((std::string("DecodePicture/ReadBmp/") + p.name).c_str(), DecodePictureRead,
+                                 p.resource)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("DecodePicture/ToImage16/") + p.name).c_str(), DecodePictureConvert,
+                                 p.resource)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const PresentCase& c : kPresentCases) {
+    benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("SdlPresent/OneSourceSurface/") + c.name).c_str(), SdlPresent, c,
+                                 false)
+        ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+}  // namespace
+}  // namespace ombrel
+
+int main(int argc, char** argv) {
+  ombrel::Prepare();
+  ombrel::RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
