@@ -21,8 +21,8 @@ struct Rgb888 {
 };
 
 // Expands a screen pixel back to 8 bits per channel by bit replication, the
-// way SDL's blitters and display hardware widen it, so a screenshot of the
-// window matches this value exactly.
+// way display hardware widens it. The SDL platform fills 32-bit windows with
+// it, so a screenshot of the window matches this value exactly.
 constexpr Rgb888 FromRgb565(std::uint16_t p) {
   const unsigned r5 = (p >> 11) & 0x1Fu, g6 = (p >> 5) & 0x3Fu, b5 = p & 0x1Fu;
   return {static_cast<std::uint8_t>((r5 << 3) | (r5 >> 2)),

@@ -1,6 +1,7 @@
 #include "ui/sdl_platform.h"
 
-#include "ui/x11_dpi.h"
+#include "ui/rgb565.h"
+#include "ui/x11_desktop.h"
 
 #include <SDL.h>
 #include <poll.h>
@@ -160,6 +161,7 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {
   // Wayland is tried only in a Wayland session: probing for it elsewhere
   // prints the Wayland library's own complaints.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") != nullptr ? "x11,wayland" : "x11");
+  IgnoreX11MessagesToGoneWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw PlatformError("Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).");
   state_->endNoticeEvent = SDL_RegisterEvents(1);
@@ -223,23 +225,53 @@ void SdlPlatform::DestroyWindow() {
   state_->iconSurface = nullptr;
 }
 
+namespace {
+
+// Copies one rectangle of the framebuffer to the window surface. The usual
+// 32-bit surfaces get each pixel widened by FromRgb565, so the window shows
+// exactly the colours the program defines (SDL's own blitter widens by a
+// table of its own that differs by one level here and there); any other
+// surface is left to SDL's conversion.
+void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& target) {
+  const Uint32 format = target.format->format;
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    if (SDL_MUSTLOCK(&target) && SDL_LockSurface(&target) != 0) return;
+    for (int y = area.top; y < area.Bottom(); ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target.pixels) + y * target.pitch);
+      const std::uint16_t* source = framebuffer.Row(y);
+      for (int x = area.left; x < area.Right(); ++x) {
+        const Rgb888 c = FromRgb565(source[x]);
+        row[x] = 0xFF000000U | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+      }
+    }
+    if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
+    return;
+  }
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()),
+                                                           framebuffer.width, framebuffer.height, 16,
+                                                           framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
+  if (source == nullptr) return;
+  SDL_Rect from{area.left, area.top, area.width, area.height};
+  SDL_Rect to = from;
+  SDL_BlitSurface(source, &from, &target, &to);
+  SDL_FreeSurface(source);
+}
+
+}  // namespace
+
 void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirty) {
   if (state_->window == nullptr) return;
   SDL_Surface* target = SDL_GetWindowSurface(state_->window);
   if (target == nullptr) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint16_t*>(framebuffer.pixels.data()), framebuffer.width, framebuffer.height, 16,
-      framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
-  if (source == nullptr) return;
+  const Rect bounds{0, 0, std::min(framebuffer.width, target->w), std::min(framebuffer.height, target->h)};
   std::vector<SDL_Rect> rects;
   rects.reserve(dirty.size());
   for (const Rect& r : dirty) {
-    SDL_Rect area{r.left, r.top, r.width, r.height};
-    SDL_Rect to = area;
-    SDL_BlitSurface(source, &area, target, &to);
-    rects.push_back(area);
+    const Rect area = Intersect(r, bounds);
+    if (area.IsEmpty()) continue;
+    CopyToSurface(framebuffer, area, *target);
+    rects.push_back({area.left, area.top, area.width, area.height});
   }
-  SDL_FreeSurface(source);
   SDL_UpdateWindowSurfaceRects(state_->window, rects.data(), static_cast<int>(rects.size()));
 }
 

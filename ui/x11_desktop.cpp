@@ -1,14 +1,30 @@
-// Kept apart from the SDL code: Xlib's headers define macros (Expose,
-// CursorShape, None) that clash with the GUI layer's names.
-#include "ui/x11_dpi.h"
+#include "ui/x11_desktop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 
 #include <cmath>
 #include <cstdlib>
 
 namespace ui {
+namespace {
+
+// Xlib keeps one error handler for the whole process, so the one it had
+// before is kept here to pass the other errors on to.
+XErrorHandler previousErrorHandler = nullptr;
+
+int FilterXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+}  // namespace
+
+void IgnoreX11MessagesToGoneWindows() {
+  const XErrorHandler previous = XSetErrorHandler(&FilterXError);
+  if (previous != &FilterXError) previousErrorHandler = previous;
+}
 
 // The desktop's logical resolution: the Xft.dpi resource where the desktop
 // sets one, otherwise the X screen's resolution; 96 where neither can be had.
