@@ -1,0 +1,116 @@
+// The end-to-end harness: the real ombrel99 on a private X server, driven the
+// way a user drives it and checked by what the screen shows, what the sound
+// card receives and how the process ends. A scenario reads like this:
+//
+//   XServer x;                                   // Xvfb, 1024 x 768
+//   ProgramUnderTest program(&x);                // ombrel99 in a scratch folder
+//   const TopLevelWindow window = program.WaitForMainWindow(x);
+//   const RgbImage menu = ExpectedScreen({674, 518})
+//                             .Draw("ImagePozadi", {0, 0, 674, 518})
+//                             .Draw("Alabaster2", {181, 112, 279, 35})
+//                             .Image();
+//   EXPECT_TRUE(WindowShows(x, window, menu));
+//   Input(x).Click(OnScreen(window, {320, 129}));
+//   EXPECT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kAudioTimeout));
+//   x.SendCloseRequest(window.id);
+//   EXPECT_TRUE(EndsCleanly(program));
+//
+// Everything a scenario starts ends with its objects, whichever way the test
+// leaves: the program's process group is killed, the server stopped, the
+// scratch folders removed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/screen_image.h"
+#include "tests/e2e/x_server.h"
+#include "ui/geometry.h"
+
+namespace ombrel::e2e {
+
+// Generous, since the sanitizer build runs several times slower and CI runs
+// many tests at once on two cores; a passing test never waits them out.
+inline constexpr milliseconds kStartTimeout{15000};  // until the window is up
+inline constexpr milliseconds kDrawTimeout{5000};    // until it shows what it should
+inline constexpr milliseconds kExitTimeout{5000};    // "gone within a few seconds"
+inline constexpr milliseconds kAudioTimeout{3000};   // "sound within a couple of seconds"
+
+// The program's window title, which is also every message box's caption.
+inline constexpr const char* kTitle = "Ombrel '99";
+
+// How loud the audio file has been so far. The program opens the audio device
+// for 48 kHz stereo 32-bit float, which SDL's disk driver writes as it is.
+struct AudioLevel {
+  std::uintmax_t bytes = 0;
+  float peak = 0.0F;        // the largest magnitude of any finite sample
+  std::uintmax_t nonFinite = 0;
+
+  // Above about -60 dBFS: a song playing, not rounding noise.
+  bool Audible() const { return peak > 1.0e-3F; }
+  // Nothing written but zeros (or nothing written at all).
+  bool Silent() const { return peak == 0.0F && nonFinite == 0; }
+};
+
+struct ProgramOptions {
+  // Changes to the environment the harness sets up: a value replaces the
+  // variable, nothing removes it.
+  std::map<std::string, std::optional<std::string>> environment;
+};
+
+class ProgramUnderTest {
+ public:
+  // Starts ombrel99 on `server` (null: with no display at all) in a fresh
+  // scratch folder holding MUSICDAT with copies of the bundled songs. SDL's
+  // audio goes to the disk driver, into Folder()/audio.raw. The sanitizers'
+  // options reach the program from the test's environment.
+  explicit ProgramUnderTest(const XServer* server, const ProgramOptions& options = {});
+  ProgramUnderTest(const ProgramUnderTest&) = delete;
+  ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+  // Kills the program if it still runs and removes the folder.
+  ~ProgramUnderTest();
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  std::filesystem::path SongFile(const std::string& name) const { return folder_ / "MUSICDAT" / name; }
+  ChildProcess& Process() { return *process_; }
+
+  // The program's main window once it is viewable; throws HarnessError with
+  // the program's output when it does not come up.
+  TopLevelWindow WaitForMainWindow(XServer& server, milliseconds timeout = kStartTimeout);
+  std::string Stderr() const;
+  AudioLevel Audio() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+// The program ends within `timeout` with exit code 0. Otherwise a failure
+// with how it ended (or that it still ran, when it is then killed) and what
+// it wrote on stderr, where the sanitizers report.
+testing::AssertionResult EndsCleanly(ProgramUnderTest& program, milliseconds timeout = kExitTimeout);
+
+// The part of `window` that lies on the screen shows `expected` (given for
+// the whole window), polled until it does or the time is up. A scenario that
+// only waits for a picture to be drawn asks for Match::Rgb565, so that the
+// exact check of the colours fails in one place, not in every scenario. On failure the
+// message lists the first differing pixels, and the last screenshot and the
+// expected picture are written as <test name>.actual.ppm and .expected.ppm
+// into the test's working folder.
+testing::AssertionResult WindowShows(XServer& server, const TopLevelWindow& window, const RgbImage& expected,
+                                     Match match = Match::Exact, milliseconds timeout = kDrawTimeout);
+
+// Element geometry: the centre of a rectangle, and a window point on the screen.
+constexpr ui::Point Centre(ui::Rect r) { return {r.left + r.width / 2, r.top + r.height / 2}; }
+inline ui::Point OnScreen(const TopLevelWindow& window, ui::Point inWindow) {
+  return {window.frame.left + inWindow.x, window.frame.top + inWindow.y};
+}
+
+}  // namespace ombrel::e2e

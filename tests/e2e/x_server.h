@@ -1,0 +1,118 @@
+// A private X server (Xvfb) for one test, what its screen shows, and the
+// user's pointer and keyboard on it. No window manager runs: windows sit
+// where their programs put them, and the keyboard goes to the window under
+// the pointer unless a window is given the focus.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/screen_image.h"
+#include "ui/geometry.h"
+
+namespace ombrel::e2e {
+
+// A window that is a direct child of the root, as its program made it.
+struct TopLevelWindow {
+  unsigned long id = 0;
+  std::string name;   // _NET_WM_NAME, else WM_NAME
+  ui::Rect frame;     // on the screen
+  bool viewable = false;
+  long pid = 0;       // _NET_WM_PID; 0 when the window has none
+  bool dialog = false;  // its _NET_WM_WINDOW_TYPE says dialog
+};
+
+class XServer {
+ public:
+  // Starts Xvfb on a free display number with one screen of `screen` pixels
+  // at 24 bits and 96 dots per inch, listening on local sockets only, and a
+  // font path with a scalable font so core-font clients (SDL's message box)
+  // can draw text. Throws HarnessError when the server does not come up.
+  explicit XServer(ui::Size screen = {1024, 768});
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  // Closes the connection and stops the server.
+  ~XServer();
+
+  const std::string& DisplayName() const { return displayName_; }  // ":N"
+  ui::Size ScreenSize() const { return screen_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+
+  std::vector<TopLevelWindow> TopLevelWindows();
+  // The first viewable top-level window that `matches` accepts, once there is
+  // one; nothing when none appears in time.
+  template <typename Predicate>
+  std::optional<TopLevelWindow> WaitForWindow(Predicate matches, milliseconds timeout);
+  // True once no top-level window with this id is viewable any more.
+  bool WaitUntilGone(unsigned long window, milliseconds timeout);
+
+  // What the screen shows in `area`, which must lie on the screen.
+  RgbImage Grab(ui::Rect area);
+
+  // What a window manager sends when the user closes a window: a
+  // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+  void SendCloseRequest(unsigned long window);
+  // Gives the keyboard focus to a viewable window.
+  void Focus(unsigned long window);
+
+  // The server's own output, for failure messages.
+  std::string Log() const;
+
+ private:
+  struct Connection;
+
+  void Stop();
+
+  ui::Size screen_;
+  std::filesystem::path folder_;
+  std::unique_ptr<ChildProcess> xvfb_;
+  std::string displayName_;
+  std::unique_ptr<Connection> connection_;
+};
+
+// The user's hands, through xdotool on the test's server: real input events
+// (XTEST), as a mouse and a keyboard would give them.
+class Input {
+ public:
+  explicit Input(XServer& server) : server_(server) {}
+
+  void MoveTo(ui::Point onScreen);
+  // A left click (press and release) at the point.
+  void Click(ui::Point onScreen);
+  // A key press and release, by X key name ("Return", "Escape", "F10"),
+  // to the window that has the keyboard.
+  void Key(std::string_view keyName);
+  // The same, after giving `window` the keyboard focus. Without a window
+  // manager nobody focuses a new window (SDL's message box does not ask for
+  // the focus), so the keyboard would reach whatever lies under the pointer.
+  void KeyTo(unsigned long window, std::string_view keyName);
+
+ private:
+  void Run(std::vector<std::string> arguments);
+
+  XServer& server_;
+};
+
+template <typename Predicate>
+std::optional<TopLevelWindow> XServer::WaitForWindow(Predicate matches, milliseconds timeout) {
+  std::optional<TopLevelWindow> found;
+  PollUntil(
+      [&] {
+        for (const TopLevelWindow& window : TopLevelWindows()) {
+          if (window.viewable && matches(window)) {
+            found = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+}  // namespace ombrel::e2e
