@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   # the build
   build-essential cmake pkg-config
-  # the program
-  libsdl2-dev libopenmpt-dev libx11-dev
+  # the program; the message dialog draws its text with SDL_ttf in the
+  # sans-serif font that fontconfig finds
+  libsdl2-dev libopenmpt-dev libx11-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   # the tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
   # the artwork generator, whose output the tests check byte for byte

@@ -1,6 +1,7 @@
 #include "ui/sdl_platform.h"
 
 #include "ui/rgb565.h"
+#include "ui/sdl_dialog.h"
 #include "ui/x11_desktop.h"
 
 #include <SDL.h>
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <map>
@@ -127,15 +127,6 @@ SDL_Cursor* CreateSdlCursor(const CursorShape& shape) {
   }
   return SDL_CreateCursor(data.data(), mask.data(), shape.width, shape.height, shape.hotX, shape.hotY);
 }
-
-// Calm grey system-dialog colours; SDL's X11 defaults are harsh at 16 bits.
-constexpr SDL_MessageBoxColorScheme kDialogColours = {{
-    {0xEC, 0xEC, 0xEC},  // background
-    {0x20, 0x20, 0x20},  // text
-    {0x8A, 0x8A, 0x8A},  // button border
-    {0xDC, 0xDC, 0xDC},  // button background
-    {0x00, 0x00, 0x00},  // button selected
-}};
 
 }  // namespace
 
@@ -336,17 +327,8 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
 
 namespace {
 
-void RunBox(SDL_MessageBoxFlags flags, std::string_view caption, std::string_view text) {
-  const std::string title(caption), message(text);
-  const SDL_MessageBoxButtonData ok = {
-      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-  // No parent window: the box is centred on the screen.
-  const SDL_MessageBoxData data = {flags, nullptr, title.c_str(), message.c_str(), 1, &ok, &kDialogColours};
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    // Without a box the message still reaches the user.
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-  }
+void RunBox(const DialogRequest& request) {
+  RunDialog(request);
   // While the box was up the main window took no input; what arrived for it
   // meanwhile is dropped rather than delivered late.
   SDL_PumpEvents();
@@ -356,11 +338,23 @@ void RunBox(SDL_MessageBoxFlags flags, std::string_view caption, std::string_vie
 }  // namespace
 
 void SdlPlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
-  RunBox(SDL_MESSAGEBOX_INFORMATION, caption, text);
+  RunBox({.caption = caption,
+          .text = text,
+          .icon = DialogIcon::None,
+          .owner = state_->window,
+          .screen = ScreenSize(),
+          .pixelsPerInch = state_->pixelsPerInch,
+          .endNoticeEvent = state_->endNoticeEvent});
 }
 
 void SdlPlatform::RunErrorBox(std::string_view caption, std::string_view text) {
-  RunBox(SDL_MESSAGEBOX_ERROR, caption, text);
+  RunBox({.caption = caption,
+          .text = text,
+          .icon = DialogIcon::Stop,
+          .owner = state_->window,
+          .screen = ScreenSize(),
+          .pixelsPerInch = state_->pixelsPerInch,
+          .endNoticeEvent = state_->endNoticeEvent});
 }
 
 void SdlPlatform::SetPointerShape(const CursorShape* shape) {

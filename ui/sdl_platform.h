@@ -1,5 +1,6 @@
-// The real platform: SDL2 video and input on the desktop (X11 first), SDL's
-// message boxes, and the system's end notice from SIGTERM, SIGINT and SIGHUP.
+// The real platform: SDL2 video and input on the desktop (X11 first), the
+// program's own message dialog and error box (ui/sdl_dialog.h), and the
+// system's end notice from SIGTERM, SIGINT and SIGHUP.
 #pragma once
 
 #include <memory>

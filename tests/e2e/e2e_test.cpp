@@ -1,18 +1,20 @@
 // The real program in a real X server: where its window comes up and what it
 // shows, the ways it ends, a song started by a click, and the message box of
-// an audio failure.
+// an audio failure with its fallbacks.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/harness.h"
+#include "ui/dialog_layout.h"
 
 namespace ui {
 // Rectangles in failure messages as "(left,top) widthxheight".
@@ -178,49 +180,213 @@ TEST_F(SongStart, ClickWhenTheSongFileIsGoneDoesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// Audio failure: with no audio output to open, the click brings up the
-// message box, and after OK the program ends with exit code 0.
+// Audio failure: with no audio output to open, a click on the lit title
+// brings up the program's own message box, and after OK the program ends with
+// exit code 0.
 
-class AudioFailure : public MenuTest {
- protected:
-  // Starts the program with an audio driver that cannot open, clicks the lit
-  // title and waits for the message box; null when none came up.
-  std::optional<TopLevelWindow> ClickForMessageBox(ProgramUnderTest& program) {
-    const TopLevelWindow window = WaitForMenu(program);
-    Input(x_).Click(OnScreen(window, kAlabaster2Centre));
-    return x_.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kDrawTimeout);
-  }
+ProgramOptions NoAudioOutput() { return {.environment = {{"SDL_AUDIODRIVER", "nosuchdriver"}}}; }
 
-  static ProgramOptions NoAudioOutput() { return {.environment = {{"SDL_AUDIODRIVER", "nosuchdriver"}}}; }
+// Waits for the menu, clicks the lit title and waits for the message box;
+// null when none came up.
+std::optional<TopLevelWindow> ClickForMessageBox(XServer& x, ProgramUnderTest& program,
+                                                 TopLevelWindow* mainWindow = nullptr) {
+  const TopLevelWindow window = program.WaitForMainWindow(x);
+  EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565));
+  if (mainWindow != nullptr) *mainWindow = window;
+  Input(x).Click(OnScreen(window, kAlabaster2Centre));
+  return x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kDrawTimeout);
+}
+
+// The message box's distances at the test server's 96 dots per inch.
+const ui::DialogMetrics kBoxMetrics = ui::DialogMetrics::ForResolution(96, false);
+
+// The OK button, centred at the bottom of the box.
+ui::Point OkButtonCentre(const TopLevelWindow& box) {
+  return {box.frame.left + box.frame.width / 2,
+          box.frame.top + box.frame.height - kBoxMetrics.margin - kBoxMetrics.button.height / 2};
+}
+
+// Text is drawn: pixels much darker than the box's grey where the lines go,
+// between the margins and above the button.
+int DarkPixelsInTextArea(XServer& x, const TopLevelWindow& box) {
+  const int textBottom = box.frame.height - kBoxMetrics.margin - kBoxMetrics.button.height - kBoxMetrics.buttonGap;
+  const RgbImage text = x.Grab({box.frame.left + kBoxMetrics.margin, box.frame.top + kBoxMetrics.margin,
+                                box.frame.width - 2 * kBoxMetrics.margin, textBottom - kBoxMetrics.margin});
+  return static_cast<int>(std::count_if(text.pixels.begin(), text.pixels.end(),
+                                        [](ui::Rgb888 p) { return p.r < 0x60 && p.g < 0x60 && p.b < 0x60; }));
+}
+
+struct BoxScreenCase {
+  const char* name;
+  ui::Size screen;
 };
 
-TEST_F(AudioFailure, MessageBoxWaitsForReturnThenTheProgramEnds) {
-  ProgramUnderTest program(&x_, NoAudioOutput());
-  const auto box = ClickForMessageBox(program);
+void PrintTo(const BoxScreenCase& row, std::ostream* out) { *out << row.name; }
+
+class AudioFailureBox : public testing::TestWithParam<BoxScreenCase> {};
+
+TEST_P(AudioFailureBox, IsCentredNarrowReadableAndHasTheKeyboard) {
+  XServer x(GetParam().screen);
+  ProgramUnderTest program(&x, NoAudioOutput());
+  const auto box = ClickForMessageBox(x, program);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
 
-  const ui::Size screen = x_.ScreenSize();
-  EXPECT_TRUE((ui::Rect{0, 0, screen.width, screen.height}.Contains(box->frame)))
+  const ui::Size screen = x.ScreenSize();
+  EXPECT_EQ(box->name, kTitle);
+  EXPECT_EQ(box->pid, program.Process().Pid());
+  EXPECT_EQ(box->frame.left, screen.width / 2 - box->frame.width / 2) << testing::PrintToString(box->frame);
+  EXPECT_EQ(box->frame.top, screen.height / 2 - box->frame.height / 2) << testing::PrintToString(box->frame);
+  EXPECT_LE(box->frame.width, screen.width / 2 + 2 * kBoxMetrics.margin) << testing::PrintToString(box->frame);
+  // The audio error is longer than half of any of these screens: it is broken
+  // into two lines at least.
+  EXPECT_GE(box->frame.height, 2 * kBoxMetrics.margin + kBoxMetrics.buttonGap + kBoxMetrics.button.height + 2 * 12)
       << testing::PrintToString(box->frame);
-  EXPECT_NEAR(box->frame.left, screen.width / 2 - box->frame.width / 2, 1) << testing::PrintToString(box->frame);
+  // Calm: the box's own ground is a light, even grey.
+  const ui::Rgb888 g = x.Grab({box->frame.left + 1, box->frame.top + 1, 1, 1}).At(0, 0);
+  EXPECT_TRUE(std::min({g.r, g.g, g.b}) >= 0xD0 && std::max({g.r, g.g, g.b}) - std::min({g.r, g.g, g.b}) <= 8)
+      << "the ground is " << int{g.r} << "," << int{g.g} << "," << int{g.b};
+  int dark = 0;
+  EXPECT_TRUE(PollUntil([&] { return (dark = DarkPixelsInTextArea(x, *box)) > 300; }, kDrawTimeout))
+      << dark << " dark pixels where the text goes";
+  EXPECT_TRUE(PollUntil([&] { return x.FocusedWindow() == box->id; }, kDrawTimeout))
+      << "the box did not take the keyboard; it went to " << x.FocusedWindow();
   EXPECT_TRUE(program.Process().Running()) << "the program ended before the box was answered";
 
-  Input(x_).KeyTo(box->id, "Return");
+  Input(x).Key("Return");
+  EXPECT_TRUE(x.WaitUntilGone(box->id, kExitTimeout));
+  EXPECT_TRUE(EndsCleanly(program));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AudioFailureBox,
+                         testing::Values(BoxScreenCase{"Screen1024x768", {1024, 768}},
+                                         BoxScreenCase{"OddScreen1023x767", {1023, 767}},
+                                         BoxScreenCase{"FullScreenSize640x480", {640, 480}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Every way of answering the box closes it, and the program goes on to end.
+enum class Answer { Key, ClickOnOk, CloseRequest, EndNotice };
+
+struct AnswerCase {
+  const char* name;
+  Answer answer;
+  const char* key = "";  // for Answer::Key, to the window that has the keyboard
+};
+
+void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
+
+class AnsweringTheBox : public MenuTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnsweringTheBox, ClosesItAndTheProgramEnds) {
+  ProgramUnderTest program(&x_, NoAudioOutput());
+  const auto box = ClickForMessageBox(x_, program);
+  ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
+  ASSERT_TRUE(PollUntil([&] { return x_.FocusedWindow() == box->id; }, kDrawTimeout));
+
+  switch (GetParam().answer) {
+    case Answer::Key: Input(x_).Key(GetParam().key); break;
+    case Answer::ClickOnOk: Input(x_).Click(OkButtonCentre(*box)); break;
+    case Answer::CloseRequest: x_.SendCloseRequest(box->id); break;
+    case Answer::EndNotice: program.Process().Signal(SIGTERM); break;
+  }
+  EXPECT_TRUE(x_.WaitUntilGone(box->id, kExitTimeout)) << "the box is still up";
+  EXPECT_TRUE(EndsCleanly(program));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnsweringTheBox,
+                         testing::Values(AnswerCase{"Return", Answer::Key, "Return"},
+                                         AnswerCase{"KeypadEnter", Answer::Key, "KP_Enter"},
+                                         AnswerCase{"Escape", Answer::Key, "Escape"},
+                                         AnswerCase{"Space", Answer::Key, "space"},
+                                         AnswerCase{"ClickOnOk", Answer::ClickOnOk},
+                                         AnswerCase{"CloseRequest", Answer::CloseRequest},
+                                         AnswerCase{"EndNotice", Answer::EndNotice}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+using MessageBox = MenuTest;
+
+TEST_F(MessageBox, KeysThatDoNotAnswerItAndClicksBesideOkLeaveItUp) {
+  ProgramUnderTest program(&x_, NoAudioOutput());
+  TopLevelWindow window;
+  const auto box = ClickForMessageBox(x_, program, &window);
+  ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
+  ASSERT_TRUE(PollUntil([&] { return x_.FocusedWindow() == box->id; }, kDrawTimeout));
+
+  Input input(x_);
+  input.Key("a");
+  input.Click({box->frame.left + 3, box->frame.top + 3});  // the box, beside the button
+  // A window manager gives a clicked window the keyboard; the box takes it
+  // back, so that the answer by keyboard still reaches it.
+  x_.Focus(window.id);
+  input.Click(OnScreen(window, {320, 165}));  // the next title of the menu
+  input.Click(OnScreen(window, {40, 40}));    // the menu's background
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(program.Process().Running());
+  EXPECT_TRUE(x_.WaitForWindow([&](const TopLevelWindow& w) { return w.id == box->id; }, kDrawTimeout))
+      << "the box went";
+  EXPECT_TRUE(PollUntil([&] { return x_.FocusedWindow() == box->id; }, kDrawTimeout))
+      << "the keyboard went to " << x_.FocusedWindow() << ", not to the box " << box->id;
+
+  Input(x_).Key("Return");
   EXPECT_TRUE(x_.WaitUntilGone(box->id, kExitTimeout));
   EXPECT_TRUE(EndsCleanly(program));
 }
 
-// SDL's X11 message box puts itself a third of the way down the screen, not
-// in the middle; the box would have to be the program's own to be centred.
-TEST_F(AudioFailure, DISABLED_MessageBoxIsCentredVertically) {
+TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
   ProgramUnderTest program(&x_, NoAudioOutput());
-  const auto box = ClickForMessageBox(program);
+  TopLevelWindow window;
+  const auto box = ClickForMessageBox(x_, program, &window);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
 
-  EXPECT_NEAR(box->frame.top, x_.ScreenSize().height / 2 - box->frame.height / 2, 1)
-      << testing::PrintToString(box->frame);
-  Input(x_).KeyTo(box->id, "Return");
+  // Another window comes and goes over the menu's top-left corner, away from
+  // the box; the menu must show there again.
+  const ui::Rect corner{0, 0, 160, 120};
+  ASSERT_TRUE(ui::Intersect(corner.Offset({window.frame.left, window.frame.top}), box->frame).IsEmpty())
+      << "the corner lies under the box";
+  x_.CoverAndUncover(corner.Offset({window.frame.left, window.frame.top}));
+  TopLevelWindow part = window;
+  part.frame = corner.Offset({window.frame.left, window.frame.top});
+  EXPECT_TRUE(WindowShows(x_, part, MenuAtStart().Crop(corner), Match::Rgb565));
+
+  Input(x_).Key("Return");
   EXPECT_TRUE(EndsCleanly(program));
+}
+
+// ---------------------------------------------------------------------------
+// Fallbacks: without a font for its own box the program uses SDL's message
+// box, and without that it writes the message on stderr; the message is
+// never lost and the program still ends cleanly.
+
+// A fontconfig set-up that knows no fonts at all.
+ProgramOptions NoAudioAndNoFonts(const XServer& x) {
+  const std::filesystem::path config = x.Folder() / "no-fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  ProgramOptions options = NoAudioOutput();
+  options.environment["FONTCONFIG_FILE"] = config.string();
+  return options;
+}
+
+TEST(Fallback, WithoutAFontSdlsBoxShowsTheTextBrokenToFitTheScreen) {
+  XServer x({1024, 768}, CoreFonts::Scalable);
+  ProgramUnderTest program(&x, NoAudioAndNoFonts(x));
+  const auto box = ClickForMessageBox(x, program);
+  ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
+  EXPECT_TRUE((ui::Rect{0, 0, 1024, 768}.Contains(box->frame))) << testing::PrintToString(box->frame);
+
+  Input(x).KeyTo(box->id, "Return");
+  EXPECT_TRUE(x.WaitUntilGone(box->id, kExitTimeout));
+  EXPECT_TRUE(EndsCleanly(program));
+}
+
+TEST(Fallback, WithoutAnyBoxTheMessageGoesToStderr) {
+  XServer x;  // no core font either, so SDL's box cannot open
+  ProgramUnderTest program(&x, NoAudioAndNoFonts(x));
+  const TopLevelWindow window = program.WaitForMainWindow(x);
+  ASSERT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565));
+  Input(x).Click(OnScreen(window, kAlabaster2Centre));
+
+  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_NE(program.Stderr().find(std::string(kTitle) + ": MIDAS error: "), std::string::npos)
+      << "stderr:\n" << program.Stderr();
 }
 
 }  // namespace

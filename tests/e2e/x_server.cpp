@@ -60,7 +60,7 @@ std::filesystem::path MakeTempFolder(const char* prefix) {
 // A font folder the server can read: one scalable TrueType font, listed in
 // fonts.dir under both encodings that Xlib asks for. A clean Xvfb has only
 // its built-in bitmap font, which matches none of the patterns SDL's message
-// box asks for, and so the box cannot open at all.
+// box asks for, and so that box cannot open at all.
 std::optional<std::filesystem::path> MakeFontFolder(const std::filesystem::path& parent) {
   static constexpr std::array kCandidates = {
       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -178,10 +178,14 @@ struct XServer::Connection {
   }
 };
 
-XServer::XServer(ui::Size screen) : screen_(screen), folder_(MakeTempFolder("ombrel-e2e-x-")) {
+XServer::XServer(ui::Size screen, CoreFonts fonts) : screen_(screen), folder_(MakeTempFolder("ombrel-e2e-x-")) {
   XSetErrorHandler(&RecordXError);
   std::string fontPath = "built-ins";
-  if (const auto fonts = MakeFontFolder(folder_)) fontPath += "," + fonts->string();
+  if (fonts == CoreFonts::Scalable) {
+    const auto folder = MakeFontFolder(folder_);
+    if (!folder) throw HarnessError("no TrueType font under /usr/share/fonts to give the X server");
+    fontPath += "," + folder->string();
+  }
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw HarnessError("pipe2 failed");
@@ -315,6 +319,31 @@ void XServer::Focus(unsigned long window) {
   XSetInputFocus(connection_->display, window, RevertToPointerRoot, CurrentTime);
   XSync(connection_->display, False);
   if (g_lastXError != 0) throw HarnessError("cannot give the keyboard focus to the window");
+}
+
+unsigned long XServer::FocusedWindow() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(connection_->display, &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
+void XServer::CoverAndUncover(ui::Rect area) {
+  Display* display = connection_->display;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+  const Window cover = XCreateWindow(display, connection_->Root(), area.left, area.top,
+                                     static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  // The server paints the cover's background when it maps it; a grab shows
+  // that it is there before it goes.
+  PollUntil([&] { return Grab({area.left, area.top, 1, 1}).At(0, 0) == ui::Rgb888{0, 0, 0}; }, kToolTimeout);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
 }
 
 void Input::MoveTo(ui::Point onScreen) {

@@ -27,13 +27,20 @@ struct TopLevelWindow {
   bool dialog = false;  // its _NET_WM_WINDOW_TYPE says dialog
 };
 
+// The fonts the server itself offers to clients that draw with X core fonts.
+// The program draws its own text; only SDL's message box, its fallback,
+// needs a core font, and a plain Xvfb has none that the box accepts.
+enum class CoreFonts {
+  BuiltInOnly,
+  Scalable,  // one scalable TrueType font as well
+};
+
 class XServer {
  public:
   // Starts Xvfb on a free display number with one screen of `screen` pixels
-  // at 24 bits and 96 dots per inch, listening on local sockets only, and a
-  // font path with a scalable font so core-font clients (SDL's message box)
-  // can draw text. Throws HarnessError when the server does not come up.
-  explicit XServer(ui::Size screen = {1024, 768});
+  // at 24 bits and 96 dots per inch, listening on local sockets only. Throws
+  // HarnessError when the server does not come up.
+  explicit XServer(ui::Size screen = {1024, 768}, CoreFonts fonts = CoreFonts::BuiltInOnly);
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   // Closes the connection and stops the server.
@@ -59,6 +66,12 @@ class XServer {
   void SendCloseRequest(unsigned long window);
   // Gives the keyboard focus to a viewable window.
   void Focus(unsigned long window);
+  // The window that has the keyboard focus; 0 for none or the pointer root.
+  unsigned long FocusedWindow();
+  // Puts a black window over `area` of the screen and takes it away again, as
+  // another program's window would come and go. Whatever lay beneath loses
+  // those pixels and is asked to draw them again.
+  void CoverAndUncover(ui::Rect area);
 
   // The server's own output, for failure messages.
   std::string Log() const;

@@ -1,0 +1,42 @@
+// The program's own message dialog and error box on SDL2: a small window of
+// its own with the text in the system's sans-serif font, broken to at most
+// half the screen's width, one "OK" button, and the stop icon for the error
+// box; centred on the screen and modal for the main window. Part of the SDL
+// platform; nothing above it sees SDL.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "ui/geometry.h"
+
+struct SDL_Window;
+
+namespace ui {
+
+enum class DialogIcon : std::uint8_t { None, Stop };
+
+struct DialogRequest {
+  std::string_view caption;
+  std::string_view text;
+  DialogIcon icon = DialogIcon::None;
+  // The main window, or null before it exists. While the box is up it takes
+  // no input (what reaches it is dropped), but it is shown again whenever
+  // its pixels are lost, and it gets the keyboard back afterwards if it had it.
+  SDL_Window* owner = nullptr;
+  Size screen;              // the screen as it is when the box is built
+  int pixelsPerInch = 96;   // the desktop's logical resolution, for the font
+  // The SDL event type of the system's end notice. It closes the box as OK
+  // does and is put back in the queue for the main loop to see.
+  std::uint32_t endNoticeEvent = 0;
+};
+
+// Shows the box and returns once the user has closed it with OK (a click,
+// Return, Esc, Space) or the window's close button, or an end notice came.
+// Without a usable font it falls back to SDL's own message box, and without
+// that to "caption: text" on stderr, so the message is never lost. Runs on
+// the GUI thread; the main window's input that is still queued afterwards is
+// the caller's to drop.
+void RunDialog(const DialogRequest& request);
+
+}  // namespace ui
