@@ -27,11 +27,7 @@ Log Lifecycle(ui::HeadlessPlatform& platform) {
 class Program : public ::testing::Test {
  protected:
   Program() {
-    for (const SongRow& row : kSongTable) {
-      std::string path(row.path);
-      std::ranges::replace(path, '\\', '/');
-      scratch_.AddFile(path, "the presence test does not read this");
-    }
+    scratch_.AddEverySong();
   }
 
   ScratchDir scratch_;

@@ -71,11 +71,7 @@ std::string Listed(const Calls& calls) {
 class PlaybackTest : public ::testing::Test {
  protected:
   PlaybackTest() {
-    for (const auto& row : kSongTable) {
-      std::string path(row.path);
-      std::ranges::replace(path, '\\', '/');
-      scratch.AddFile(path, "any bytes: the presence test does not read them");
-    }
+    scratch.AddEverySong();
   }
 
   ScratchDir scratch;

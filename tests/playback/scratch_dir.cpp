@@ -1,9 +1,12 @@
 #include "tests/playback/scratch_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "playback/songs.h"
 
 namespace ombrel::test {
 
@@ -34,6 +37,14 @@ void ScratchDir::AddFile(const std::filesystem::path& relative, const std::strin
 
 void ScratchDir::AddFolder(const std::filesystem::path& relative) const {
   std::filesystem::create_directories(path_ / relative);
+}
+
+void ScratchDir::AddEverySong(const std::string& bytes) const {
+  for (const SongRow& row : kSongTable) {
+    std::string path(row.path);
+    std::ranges::replace(path, '\\', '/');
+    AddFile(path, bytes);
+  }
 }
 
 }  // namespace ombrel::test

@@ -19,6 +19,9 @@ class ScratchDir {
   // Creates the folders on the way and an empty file, or a file with `bytes`.
   void AddFile(const std::filesystem::path& relative, const std::string& bytes = {}) const;
   void AddFolder(const std::filesystem::path& relative) const;
+  // Every song file of the menu, each holding `bytes`; the presence test does
+  // not read them.
+  void AddEverySong(const std::string& bytes = "not a module: only its presence counts") const;
 
  private:
   std::filesystem::path previous_;

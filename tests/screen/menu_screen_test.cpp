@@ -51,11 +51,7 @@ class StoppingShell final : public Shell {
 class MenuScreen : public ::testing::Test {
  protected:
   MenuScreen() {
-    for (const SongRow& row : kSongTable) {
-      std::string path(row.path);
-      std::ranges::replace(path, '\\', '/');
-      scratch_.AddFile(path, "the presence test does not read this");
-    }
+    scratch_.AddEverySong();
     app_.Show(form_);
     form_.Flush();
   }
