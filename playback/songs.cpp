@@ -9,19 +9,7 @@ namespace ombrel {
 
 Playback::Playback(ModulePlayer& player, Shell& shell) : player_(player), shell_(shell) {}
 
-void Playback::StartModulePlayer() {
-  player_.MIDASstartup();
-  if (!player_.MIDASinit()) {
-    ReportAudioFailure();
-  }
-  if (!player_.MIDASstartBackgroundPlay(0)) {
-    ReportAudioFailure();
-  }
-  songModule_ = player_.MIDASloadModule(std::string(kSongTable[kStartupSongRow].path).c_str());
-  if (songModule_ == 0) {
-    ReportAudioFailure();
-  }
-}
+void Playback::StartModulePlayer() { StartAndLoad(kSongTable[kStartupSongRow].path); }
 
 void Playback::StartSong(std::string_view path) {
   if (reportingFailure_ || !SongFilePresent(path)) {
@@ -30,6 +18,14 @@ void Playback::StartSong(std::string_view path) {
   if (!player_.MIDASclose()) {
     ReportAudioFailure();
   }
+  StartAndLoad(path);
+  songPlayHandle_ = player_.MIDASplayModule(songModule_, 1);
+  if (songPlayHandle_ == 0) {
+    ReportAudioFailure();
+  }
+}
+
+void Playback::StartAndLoad(std::string_view path) {
   player_.MIDASstartup();
   if (!player_.MIDASinit()) {
     ReportAudioFailure();
@@ -39,10 +35,6 @@ void Playback::StartSong(std::string_view path) {
   }
   songModule_ = player_.MIDASloadModule(std::string(path).c_str());
   if (songModule_ == 0) {
-    ReportAudioFailure();
-  }
-  songPlayHandle_ = player_.MIDASplayModule(songModule_, 1);
-  if (songPlayHandle_ == 0) {
     ReportAudioFailure();
   }
 }

@@ -69,6 +69,10 @@ class Playback {
   PlayHandle SongPlayHandle() const;
 
  private:
+  // The steps both starts share: the player started with background play and
+  // the song at `path` loaded into SongModule, or ReportAudioFailure.
+  void StartAndLoad(std::string_view path);
+
   ModulePlayer& player_;
   Shell& shell_;
   ModuleHandle songModule_ = 0;
