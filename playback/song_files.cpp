@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "shell/shell.h"
 
 namespace ombrel {
 namespace {
@@ -22,17 +25,29 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-// The entry of `folder` whose name equals `name` without regard to case. When
-// several do (possible on a case-sensitive file system), the first in byte
-// order wins, so the choice does not depend on the order of the folder listing.
-std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder,
-                                            std::string_view name) {
+// Says on stderr why a folder could not be listed, so that a song folder the
+// user may not read is not simply reported as missing songs.
+void ReportUnreadableFolder(const std::filesystem::path& folder, const std::error_code& error) {
+  std::fprintf(stderr, "%.*s: the folder %s cannot be read: %s\n", static_cast<int>(kApplicationTitle.size()),
+               kApplicationTitle.data(), folder.c_str(), error.message().c_str());
+}
+
+// The entry of `folder` whose name equals `name` without regard to case and
+// that `wanted` accepts. When several do (possible on a case-sensitive file
+// system), the first in byte order wins, so the choice does not depend on the
+// order of the folder listing.
+template <typename Accept>
+std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name,
+                                            Accept wanted) {
   std::optional<std::string> best;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
+  std::filesystem::directory_iterator it(folder, error);
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+    ReportUnreadableFolder(folder, error);
+  }
+  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
     std::string candidate = it->path().filename().native();
-    if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
+    if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best) && wanted(it->path())) {
       best = std::move(candidate);
     }
   }
@@ -42,6 +57,17 @@ std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder,
 bool EntryExists(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+bool IsNonFolderEntry(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 // Owns one open file descriptor.
@@ -78,22 +104,29 @@ std::filesystem::path MapSongPath(std::string_view windowsPath) {
     if (component.empty()) {
       continue;
     }
+    // A folder is wanted before the last separator and a file after it. An
+    // entry of the other kind is passed over where another spelling of the
+    // name has the right one, so a folder "brain.xm" does not hide a file
+    // "BRAIN.XM"; where none has, the entry that is there is named, so that
+    // a message can say what stands in the song's place.
+    const bool last = begin >= windowsPath.size();
+    const auto wanted = [last](const std::filesystem::path& p) { return last ? IsNonFolderEntry(p) : IsFolder(p); };
+    const std::filesystem::path folder = mapped.empty() ? "." : mapped;
     auto exact = mapped / std::string(component);
-    if (EntryExists(exact)) {
+    if (wanted(exact)) {
       mapped = std::move(exact);
       continue;
     }
-    const auto match = FindIgnoringCase(mapped.empty() ? "." : mapped, component);
+    auto match = FindIgnoringCase(folder, component, wanted);
+    if (!match && !EntryExists(exact)) {
+      match = FindIgnoringCase(folder, component, [](const std::filesystem::path&) { return true; });
+    }
     mapped = match ? mapped / *match : std::move(exact);
   }
   return mapped;
 }
 
-bool SongFilePresent(std::string_view windowsPath) {
-  std::error_code error;
-  const auto status = std::filesystem::status(MapSongPath(windowsPath), error);
-  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
+bool SongFilePresent(std::string_view windowsPath) { return IsNonFolderEntry(MapSongPath(windowsPath)); }
 
 std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
     const std::filesystem::path& path) {
