@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace ui {
@@ -125,11 +126,46 @@ void Application::Dispatch(const std::function<void()>& handler) {
   }
 }
 
-void Application::ShowMessageDialog(std::string_view text) { platform_.RunMessageDialog(title_, text); }
+namespace {
 
-void Application::ShowErrorBox(std::string_view message) { platform_.RunErrorBox(title_, ErrorBoxText(message)); }
+// One line on stderr: "<title>: <text>", with the text's line breaks folded
+// into blanks, so that a user who started the program from a terminal, and
+// anything that reads its output, sees every message the program shows.
+void WriteMessageLine(std::string_view title, std::string_view text) {
+  std::string line(title);
+  line += ": ";
+  for (char c : text) line.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
-void Application::Minimize() { platform_.MinimizeWindow(); }
+}  // namespace
+
+void Application::ShowMessageDialog(std::string_view text) {
+  WriteMessageLine(title_, text);
+  RunModalBox([&] { platform_.RunMessageDialog(title_, text); });
+}
+
+void Application::ShowErrorBox(std::string_view message) {
+  const std::string text = ErrorBoxText(message);
+  WriteMessageLine(title_, text);
+  RunModalBox([&] { platform_.RunErrorBox(title_, text); });
+}
+
+void Application::RunModalBox(const std::function<void()>& box) {
+  // The input that reaches the main window while a box is up is dropped, the
+  // release of a held button included; so the box ends any holding rather
+  // than leave an element taking moves for a button that is no longer down.
+  for (const auto& form : forms_) form->EndHolding();
+  // A box runs its own loop, which fires no timers: ticks that fall due
+  // while it is up are held back and come, as one, once it has closed.
+  box();
+}
+
+void Application::Minimize() {
+  for (const auto& form : forms_) form->Minimize();
+}
 
 void Application::SetCursorSlot(int slot, const CursorShape* shape) {
   if (shape == nullptr) {

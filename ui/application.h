@@ -73,8 +73,12 @@ class Application {
   // Fires the timer that is due next, if any is due; true when one fired.
   bool FireDueTimer();
 
+  // The two boxes through which the program speaks; each text is also
+  // written as one line on stderr, after the title.
   void ShowMessageDialog(std::string_view text);
   void ShowErrorBox(std::string_view message);
+  // Minimises the application as a whole: all of its windows leave the
+  // screen; those already minimised stay so.
   void Minimize();
 
   // The screen: logical pixels per inch (read when the application starts),
@@ -89,6 +93,7 @@ class Application {
 
  private:
   void FinishCreating(Form& form);
+  void RunModalBox(const std::function<void()>& box);
   void DestroyForm(Form& form);
   void DestroyForms();
   std::optional<Clock::time_point> NextTimerDue() const;

@@ -46,7 +46,9 @@ void Form::Close() {
 }
 
 void Form::Minimize() {
-  if (windowCreated_) app_.GetPlatform().MinimizeWindow();
+  if (!windowCreated_ || minimized_) return;
+  minimized_ = true;
+  app_.GetPlatform().MinimizeWindow();
 }
 
 namespace {
@@ -121,6 +123,13 @@ void Form::HandlePointer(const PlatformEvent& event) {
     default:
       assert(false && "only pointer events are routed here");
   }
+}
+
+void Form::EndHolding() {
+  holding_ = false;
+  holder_ = nullptr;
+  clickArmed_ = false;
+  buttons_ = {};
 }
 
 void Form::Invalidate(Rect area) {

@@ -53,6 +53,8 @@ class Form {
   // The close operation: runs the close handler and, unless it cancels, ends
   // the program when this is the main form.
   void Close();
+  // Sets the window state to minimised: the window leaves the screen. A
+  // minimised form stays so.
   void Minimize();
 
   // Pointer input. The receiver is the holding element while the left button
@@ -60,6 +62,9 @@ class Form {
   // point; no element means the form itself.
   Element* ReceiverAt(Point p) const;
   void HandlePointer(const PlatformEvent& event);
+  // Lets go of the pointer as a release would, without a click: the buttons
+  // count as up again.
+  void EndHolding();
 
   // Drawing: rectangles waiting to be repainted, painted and presented by Flush.
   void Invalidate(Rect area);
@@ -91,6 +96,7 @@ class Form {
 
   bool windowCreated_ = false;
   bool shown_ = false;
+  bool minimized_ = false;
   bool placed_ = false;
   Point position_;
 };

@@ -1,5 +1,7 @@
 #include "ui/headless_platform.h"
 
+#include <algorithm>
+
 namespace ui {
 
 void HeadlessPlatform::Move(int x, int y) {
@@ -69,6 +71,18 @@ void HeadlessPlatform::Present(const Image16&, std::span<const Rect> dirty) {
 
 std::optional<PlatformEvent> HeadlessPlatform::WaitEvent(std::optional<Clock::time_point> deadline) {
   while (!script_.empty()) {
+    if (auto* pause = std::get_if<Pause>(&script_.front())) {
+      if (!pause->until) pause->until = now_ + pause->length;
+      if (now_ >= *pause->until) {
+        script_.pop_front();
+        continue;
+      }
+      // Idle until the pause is over or the deadline comes, whichever first;
+      // a look for what is waiting (a deadline already past) costs no time.
+      const Clock::time_point wakeUp = deadline ? std::min(*deadline, *pause->until) : *pause->until;
+      if (wakeUp > now_) now_ = wakeUp;
+      return std::nullopt;
+    }
     auto step = std::move(script_.front());
     script_.pop_front();
     if (auto* event = std::get_if<PlatformEvent>(&step)) return *event;

@@ -34,6 +34,9 @@ class HeadlessPlatform final : public Platform {
   void Click(int x, int y);
   void Key(PlatformEvent::Type type, VirtualKey key, ShiftState shift = {});
   void Advance(Clock::duration by) { now_ += by; }
+  // The user does nothing for this long: the loop idles, and the timers that
+  // fall due meanwhile tick, before the next step of the script.
+  void Wait(Clock::duration length) { script_.emplace_back(Pause{length, std::nullopt}); }
   void SetScreenSize(Size size) { screen_ = size; }
   // The fake clock runs on to the next timer only up to this much time after
   // its start; then the script counts as used up.
@@ -69,11 +72,16 @@ class HeadlessPlatform final : public Platform {
  private:
   void RecordDialog(Dialog::Kind kind, std::string_view caption, std::string_view text);
 
+  struct Pause {
+    Clock::duration length;
+    std::optional<Clock::time_point> until;  // set when the pause begins
+  };
+
   Size screen_;
   int pixelsPerInch_;
   Clock::time_point now_{};
   Clock::duration timeLimit_ = std::chrono::seconds(60);
-  std::deque<std::variant<PlatformEvent, std::function<void()>>> script_;
+  std::deque<std::variant<PlatformEvent, std::function<void()>, Pause>> script_;
   std::vector<std::string> log_;
   std::vector<Dialog> dialogs_;
   int presents_ = 0;

@@ -71,6 +71,8 @@ class Platform {
   virtual void CreateWindow(const WindowSettings& settings) = 0;
   virtual void ShowWindow(Point topLeft) = 0;
   virtual void HideWindow() = 0;
+  // Takes the window off the screen as a minimise does: iconified where a
+  // window manager does that, and off the screen on any desktop all the same.
   virtual void MinimizeWindow() = 0;
   virtual void DestroyWindow() = 0;
   // Brings the given rectangles of the framebuffer to the window.

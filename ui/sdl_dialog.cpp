@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/dialog_layout.h"
+#include "ui/x11_desktop.h"
 
 namespace ui {
 namespace {
@@ -193,6 +194,17 @@ class Dialog {
       if (request_.endNoticeEvent != 0 && e.type == request_.endNoticeEvent) {
         // The system is ending the program: the box goes as if OK were
         // pressed, and the main loop must still see the notice.
+        SDL_PushEvent(&e);
+        return;
+      }
+      if (IsWindowDestroyed(e, window_.get())) {
+        // Another program destroyed the box: it counts as answered.
+        closed_ = true;
+        continue;
+      }
+      if (IsWindowDestroyed(e, request_.owner)) {
+        // The main window went the same way: the box goes, and the main
+        // loop, which ends the program for it, must still see it.
         SDL_PushEvent(&e);
         return;
       }
@@ -404,10 +416,9 @@ bool RunSdlMessageBox(const DialogRequest& request) {
 }  // namespace
 
 void RunDialog(const DialogRequest& request) {
-  if (RunOwnDialog(request) || RunSdlMessageBox(request)) return;
-  // Without any box the message still reaches the user.
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(request.caption.size()), request.caption.data(),
-               static_cast<int>(request.text.size()), request.text.data());
+  // Without any box the message has still reached the user: the application
+  // writes every message on stderr as well.
+  if (!RunOwnDialog(request)) RunSdlMessageBox(request);
 }
 
 }  // namespace ui

@@ -32,9 +32,10 @@ struct DialogRequest {
 };
 
 // Shows the box and returns once the user has closed it with OK (a click,
-// Return, Esc, Space) or the window's close button, or an end notice came.
-// Without a usable font it falls back to SDL's own message box, and without
-// that to "caption: text" on stderr, so the message is never lost. Runs on
+// Return, Esc, Space) or the window's close button, or an end notice came, or
+// another program destroyed it. Without a usable font it falls back to SDL's
+// own message box; without that it shows nothing (the application has written
+// the text on stderr already, so the message is never lost). Runs on
 // the GUI thread; the main window's input that is still queued afterwards is
 // the caller's to drop.
 void RunDialog(const DialogRequest& request);

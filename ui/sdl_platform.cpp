@@ -17,10 +17,15 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace ui {
 namespace {
+
+// Where the desktop publishes no double-click distance: a few pixels, as the
+// common desktops default to.
+constexpr int kDefaultDoubleClickDistance = 5;
 
 // The end-notice signals of the system: shut-down, log-off, Ctrl+C.
 sigset_t EndNoticeSignals() {
@@ -135,6 +140,9 @@ struct SdlPlatform::State {
   std::unique_ptr<EndNoticeWatcher> watcher;
   int pixelsPerInch = 96;
   SDL_Window* window = nullptr;
+  // Another program destroyed the window; SDL must not be asked to show,
+  // hide or iconify it any more.
+  bool windowGone = false;
   SDL_Surface* iconSurface = nullptr;
   std::map<const CursorShape*, SDL_Cursor*> cursors;
 };
@@ -152,12 +160,28 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {
   // Wayland is tried only in a Wayland session: probing for it elsewhere
   // prints the Wayland library's own complaints.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") != nullptr ? "x11,wayland" : "x11");
-  IgnoreX11MessagesToGoneWindows();
+  // Before SDL opens the display, so that the handler SDL puts back when it
+  // closes it is ours; and again afterwards, in place of SDL's own, which
+  // would pass the errors on to Xlib's.
+  KeepX11ErrorsFromEndingTheProgram();
+  const DesktopSettings desktop = ReadX11DesktopSettings();
+  state_->pixelsPerInch = desktop.pixelsPerInch;
+  // Two presses count as a double click only as near together as the
+  // desktop's own setting says, else within a few pixels as desktops have it.
+  // SDL's own 32 pixels would swallow a quick click on the next title, which
+  // lies 36 pixels lower, as the second press of a double click.
+  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS,
+              std::to_string(desktop.doubleClickDistance.value_or(kDefaultDoubleClickDistance)).c_str());
+  if (desktop.doubleClickMilliseconds)
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, std::to_string(*desktop.doubleClickMilliseconds).c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw PlatformError("Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).");
+  KeepX11ErrorsFromEndingTheProgram();
+  // The raw X events show when another program destroys a window of ours,
+  // which SDL itself does not report.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   state_->endNoticeEvent = SDL_RegisterEvents(1);
   state_->watcher = std::make_unique<EndNoticeWatcher>(state_->endNoticeEvent);
-  state_->pixelsPerInch = ReadX11LogicalDpi();
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -195,23 +219,29 @@ void SdlPlatform::CreateWindow(const WindowSettings& settings) {
 }
 
 void SdlPlatform::ShowWindow(Point topLeft) {
-  if (state_->window == nullptr) return;
+  if (state_->window == nullptr || state_->windowGone) return;
   SDL_SetWindowPosition(state_->window, topLeft.x, topLeft.y);
   SDL_ShowWindow(state_->window);
   SDL_RaiseWindow(state_->window);
 }
 
 void SdlPlatform::HideWindow() {
-  if (state_->window != nullptr) SDL_HideWindow(state_->window);
+  if (state_->window != nullptr && !state_->windowGone) SDL_HideWindow(state_->window);
 }
 
 void SdlPlatform::MinimizeWindow() {
-  if (state_->window != nullptr) SDL_MinimizeWindow(state_->window);
+  if (state_->window == nullptr || state_->windowGone) return;
+  // Iconifying is a request to the window manager, and where none runs
+  // nobody acts on it; the window leaves the screen all the same once it is
+  // hidden as well, which SDL does only after the X server has unmapped it.
+  SDL_MinimizeWindow(state_->window);
+  SDL_HideWindow(state_->window);
 }
 
 void SdlPlatform::DestroyWindow() {
   if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
   state_->window = nullptr;
+  state_->windowGone = false;
   if (state_->iconSurface != nullptr) SDL_FreeSurface(state_->iconSurface);
   state_->iconSurface = nullptr;
 }
@@ -312,6 +342,15 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           out.type = Type::Expose;
+          return out;
+        }
+        continue;
+      case SDL_SYSWMEVENT:
+        // A window destroyed by another program ends the program as the
+        // system's end notice does.
+        if (IsWindowDestroyed(e, state_->window)) {
+          state_->windowGone = true;
+          out.type = Type::EndSession;
           return out;
         }
         continue;

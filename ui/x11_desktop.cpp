@@ -1,36 +1,23 @@
 #include "ui/x11_desktop.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <string>
+
+#include "ui/xsettings.h"
 
 namespace ui {
 namespace {
 
-// Xlib keeps one error handler for the whole process, so the one it had
-// before is kept here to pass the other errors on to.
-XErrorHandler previousErrorHandler = nullptr;
-
-int FilterXError(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
-}
-
-}  // namespace
-
-void IgnoreX11MessagesToGoneWindows() {
-  const XErrorHandler previous = XSetErrorHandler(&FilterXError);
-  if (previous != &FilterXError) previousErrorHandler = previous;
-}
-
-// The desktop's logical resolution: the Xft.dpi resource where the desktop
-// sets one, otherwise the X screen's resolution; 96 where neither can be had.
-int ReadX11LogicalDpi() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 96;
+int ReadDpi(Display* display) {
   int dpi = 0;
   XrmInitialize();
   if (const char* resources = XResourceManagerString(display)) {
@@ -46,8 +33,66 @@ int ReadX11LogicalDpi() {
     const int mm = DisplayHeightMM(display, screen);
     if (mm > 0) dpi = static_cast<int>(std::lround(DisplayHeight(display, screen) * 25.4 / mm));
   }
-  XCloseDisplay(display);
   return dpi > 0 ? dpi : 96;
+}
+
+// The XSETTINGS property of the screen's settings manager, if one runs.
+void ReadXSettings(Display* display, DesktopSettings& settings) {
+  const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+  const Atom selectionAtom = XInternAtom(display, selection.c_str(), False);
+  const Window owner = XGetSelectionOwner(display, selectionAtom);
+  if (owner == 0) return;
+  const Atom property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, owner, property, 0, 65536, False, property, &type, &format, &count, &remaining,
+                         &data) != Success ||
+      data == nullptr)
+    return;
+  if (format == 8) {
+    const auto values = ParseXSettingsIntegers(std::as_bytes(std::span(data, count)));
+    if (const auto it = values.find("Net/DoubleClickDistance"); it != values.end() && it->second > 0)
+      settings.doubleClickDistance = it->second;
+    if (const auto it = values.find("Net/DoubleClickTime"); it != values.end() && it->second > 0)
+      settings.doubleClickMilliseconds = it->second;
+  }
+  XFree(data);
+}
+
+int KeepGoingOnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error ignored: %s (request %d.%d)\n", text, error->request_code, error->minor_code);
+  return 0;
+}
+
+}  // namespace
+
+DesktopSettings ReadX11DesktopSettings() {
+  DesktopSettings settings;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return settings;
+  settings.pixelsPerInch = ReadDpi(display);
+  ReadXSettings(display, settings);
+  XCloseDisplay(display);
+  return settings;
+}
+
+void KeepX11ErrorsFromEndingTheProgram() { XSetErrorHandler(&KeepGoingOnXError); }
+
+bool IsWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || window == nullptr || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+         info.info.x11.window == x.xdestroywindow.window;
 }
 
 }  // namespace ui

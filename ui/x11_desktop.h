@@ -3,19 +3,41 @@
 // GUI layer's names.
 #pragma once
 
+#include <optional>
+
+union SDL_Event;
+struct SDL_Window;
+
 namespace ui {
 
-// The desktop's logical resolution in pixels per inch: the Xft.dpi resource
-// where the desktop sets one, otherwise the X screen's resolution, and 96
-// where no display can be asked.
-int ReadX11LogicalDpi();
+// What the desktop says about the user's preferences, read once at start.
+struct DesktopSettings {
+  // Logical resolution in pixels per inch: the Xft.dpi resource where the
+  // desktop sets one, otherwise the X screen's resolution, and 96 where no
+  // display can be asked.
+  int pixelsPerInch = 96;
+  // The desktop's own double-click distance (pixels) and time (milliseconds),
+  // where a settings manager publishes them (XSETTINGS).
+  std::optional<int> doubleClickDistance;
+  std::optional<int> doubleClickMilliseconds;
+};
 
-// Makes Xlib ignore one harmless error: a message sent to a window that has
-// already gone. SDL wakes its event wait by sending itself a message on a
-// second connection; when the window is destroyed first, the error surfaces
-// as the program ends, and Xlib's default handler would turn a clean exit into
-// exit code 1. Every other error goes on to the handler installed before.
-// Call before SDL opens the display.
-void IgnoreX11MessagesToGoneWindows();
+DesktopSettings ReadX11DesktopSettings();
+
+// Makes sure no X error ends the process. Xlib's default handler prints the
+// error and exits, and SDL's own handler passes errors on to it; but the
+// errors a desktop program meets are about windows that went away under it (a
+// wake-up sent to a destroyed window, a window destroyed by another program),
+// and those must not turn into exit code 1 without any clean-up. Errors about
+// gone windows pass silently; any other is written as one line on stderr and
+// the program goes on. Call before SDL opens the display (SDL puts the
+// handler it found back when it closes it) and again afterwards (SDL's own
+// handler passes errors on to the one it found, and acts on them first).
+void KeepX11ErrorsFromEndingTheProgram();
+
+// SDL must hand over the X events it reads (as SDL_SYSWMEVENT) for this to
+// see anything: true when `event` says that `window` was destroyed, which
+// only another program can have done.
+bool IsWindowDestroyed(const SDL_Event& event, SDL_Window* window);
 
 }  // namespace ui

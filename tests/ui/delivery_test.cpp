@@ -60,6 +60,16 @@ TEST(PointerDelivery, TheHolderTakesEveryEventUntilTheLeftButtonIsReleased) {
             (Log{"move Back 80,70"}));
 }
 
+TEST(PointerDelivery, ABoxEndsTheHoldingSinceTheReleaseNeverReachesTheWindow) {
+  Shown s;
+  s.Run({PressAt(15, 12)});
+  // The release happens while the box is up, where the box takes it.
+  s.app.ShowMessageDialog("Songy nebyly nalezeny!");
+  s.platform.Log().clear();
+  EXPECT_EQ(s.Run({MoveTo(30, 25), ReleaseAt(30, 25), MoveTo(30, 25)}), (Log{"move Lower 20,5", "move Lower 20,5"}))
+      << "the move after the box goes to the element under the pointer, and the late release clicks nothing";
+}
+
 struct ClickCase {
   const char* name;
   std::vector<PlatformEvent> events;
@@ -110,6 +120,21 @@ TEST(ErrorBox, AddsAFullStopOnlyAfterACharacterAboveIt) {
        "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ErrorBoxText(in), out) << '"' << in << '"';
+}
+
+TEST(Boxes, EveryTextIsAlsoOneLineOnStderrAfterTheTitle) {
+  Shown s;
+  s.app.SetTitle("Ombrel '99");
+  ::testing::internal::CaptureStderr();
+  s.app.ShowMessageDialog("Songy nebyly nalezeny!");
+  s.app.ShowErrorBox("DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Ombrel '99: Songy nebyly nalezeny!\n"
+            "Ombrel '99: DirectDraw call failed: 88760078 DirectDraw does not support the requested mode.\n");
+  ASSERT_EQ(s.platform.Dialogs().size(), 2U);
+  EXPECT_EQ(s.platform.Dialogs()[1].text,
+            "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.")
+      << "the box itself keeps its line break";
 }
 
 }  // namespace
