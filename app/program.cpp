@@ -9,7 +9,7 @@ int RunOmbrel(ui::Platform& platform, ModulePlayer& player) {
   ui::Application app(platform);
   ProgramShell shell(app);
   Playback playback(player, shell);
-  app.SetTitle(kApplicationTitle);
+  app.SetTitle(std::string(kApplicationTitle));
   app.SetIcon(MainScreenSettings().icon);
   try {
     app.CreateForm<TOmbrelForm>(shell, playback);
@@ -19,7 +19,7 @@ int RunOmbrel(ui::Platform& platform, ModulePlayer& player) {
     // below ends the program as every other way out does.
   }
   app.Shutdown();
-  return 0;
+  return shell.ExitCode();
 }
 
 }  // namespace ombrel

@@ -2,29 +2,42 @@
 // whole lifecycle runs the same on the real desktop and in tests.
 #pragma once
 
-#include "app/shell.h"
 #include "playback/module_player.h"
+#include "shell/shell.h"
 #include "ui/application.h"
 #include "ui/platform.h"
 
 namespace ombrel {
 
-inline constexpr const char* kApplicationTitle = "Ombrel '99";
+// The process exit codes. An orderly stop always follows a fatal message (the
+// start-up refusals, the audio failure), so it reports a failure, as a
+// launcher or a script expects; every other way out is a success.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitAfterFailureMessage = 1;
 
 // The shell's operations on top of the GUI layer's application.
 class ProgramShell final : public Shell {
  public:
   explicit ProgramShell(ui::Application& app) : app_(app) {}
   void ShowMessageDialog(std::string_view text) override { app_.ShowMessageDialog(text); }
-  [[noreturn]] void OrderlyStop() override { app_.OrderlyStop(); }
+
+  // The exit code once the program has ended.
+  int ExitCode() const { return exitCode_; }
 
  private:
+  void StopInOrder() override {
+    exitCode_ = kExitAfterFailureMessage;
+    app_.OrderlyStop();
+  }
+
   ui::Application& app_;
+  int exitCode_ = kExitSuccess;
 };
 
 // Sets the title, creates the main screen, runs the event loop and ends the
-// program in order, on every way out. Returns the process exit code, which is
-// 0 on every way out once the platform is up.
+// program in order, on every way out. Returns the process exit code: 1 after
+// an orderly stop that followed a fatal message, 0 for the normal close and
+// for the system's end notice.
 int RunOmbrel(ui::Platform& platform, ModulePlayer& player);
 
 }  // namespace ombrel

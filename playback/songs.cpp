@@ -1,6 +1,5 @@
 #include "playback/songs.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "playback/song_files.h"
@@ -49,9 +48,6 @@ void Playback::ReportAudioFailure() {
   shell_.ShowMessageDialog(message);
   player_.MIDASclose();
   shell_.OrderlyStop();
-  // A shell whose stop came back would leave the program running with a
-  // closed player; ending here is the only safe way on.
-  std::abort();
 }
 
 ModulePlayer& Playback::Player() { return player_; }

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "playback/module_player.h"
 
 namespace ombrel {

@@ -41,7 +41,7 @@ constexpr int kChunkFrames = OpenMptPlayer::kBufferFrames;
 class BenchShell final : public Shell {
  public:
   void ShowMessageDialog(std::string_view text) override { std::cerr << text << '\n'; }
-  [[noreturn]] void OrderlyStop() override { std::exit(1); }
+  void StopInOrder() override { std::exit(1); }
 };
 
 double ProcessCpuSeconds() {

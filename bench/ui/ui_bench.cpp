@@ -70,7 +70,7 @@ class AbortingShell final : public Shell {
     std::fprintf(stderr, "ui_bench: unexpected message: %.*s\n", static_cast<int>(text.size()), text.data());
     std::abort();
   }
-  [[noreturn]] void OrderlyStop() override {
+  void StopInOrder() override {
     std::fprintf(stderr, "ui_bench: unexpected orderly stop\n");
     std::abort();
   }

@@ -405,7 +405,7 @@ class SilentShell final : public Shell {
   void ShowMessageDialog(std::string_view text) override {
     ADD_FAILURE() << "unexpected message: " << text;
   }
-  [[noreturn]] void OrderlyStop() override { throw std::logic_error("unexpected stop"); }
+  void StopInOrder() override { throw std::logic_error("unexpected stop"); }
 };
 
 std::vector<float> ReadFloats(const std::filesystem::path& path) {

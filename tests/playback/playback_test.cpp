@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "playback/songs.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
@@ -35,7 +35,7 @@ class RecordingShell final : public Shell {
       duringDialog();
     }
   }
-  [[noreturn]] void OrderlyStop() override {
+  void StopInOrder() override {
     calls_.emplace_back("OrderlyStop");
     throw OrderlyStopped{};
   }
@@ -218,6 +218,31 @@ TEST_F(PlaybackTest, NoSongStartsWhileAFailureIsBeingReported) {
   const auto started = std::ranges::count(player.calls, std::string("MIDASstartup"));
   EXPECT_EQ(started, 1) << "calls:" << Listed(player.calls);
   EXPECT_EQ(player.calls.back(), "OrderlyStop");
+}
+
+TEST(SongTableTest, TheEightFilesAreTheBundledSongsInTheOrderTheyAreLookedFor) {
+  const std::vector<std::string_view> expected = {
+      "MUSICDAT\\alabaste.xm", "MUSICDAT\\brain.xm", "MUSICDAT\\drainbow.xm", "MUSICDAT\\fbeatles.xm",
+      "MUSICDAT\\intros.xm",   "MUSICDAT\\sweet.xm", "MUSICDAT\\yeah.xm",     "MUSICDAT\\yellow.xm"};
+  std::vector<std::string_view> paths;
+  for (const auto& row : kSongTable) paths.push_back(row.path);
+  EXPECT_EQ(paths, expected);
+}
+
+// A shell whose stop comes back, against the promise that it never does.
+class ReturningShell final : public Shell {
+ public:
+  void ShowMessageDialog(std::string_view) override {}
+
+ private:
+  void StopInOrder() override {}
+};
+
+TEST(ShellDeathTest, AnOrderlyStopThatComesBackEndsTheProcess) {
+  RecordingPlayer player;
+  ReturningShell shell;
+  Playback playback(player, shell);
+  EXPECT_DEATH(playback.ReportAudioFailure(), "");
 }
 
 TEST(SongTableTest, RowsNameTheirElementsAndFilesConsistently) {
