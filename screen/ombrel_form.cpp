@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "playback/song_files.h"
 #include "screen/element_table.h"
 #include "screen/resources.h"
 #include "ui/resource_formats.h"
@@ -132,6 +133,8 @@ void TOmbrelForm::BuildElements() {
       e.OnClick = [this, h = Lookup(kClickHandlers, row.onClick)](ui::Element& s) { (this->*h)(s); };
   }
   for (const auto& [name, member] : kMembers) this->*member = FindElement(name);
+  for (const ElementRow& row : kElementTable)
+    if (row.role == Role::Highlight) highlights_.push_back(FindElement(row.name));
 
   IntroTimer = &AddTimer(std::string(kIntroTimer.name), kIntroTimer.interval, kIntroTimer.enabledAtStart);
   IntroTimer->OnTimer = [this](ui::Timer& s) { IntroTimerTimer(s); };
@@ -151,30 +154,108 @@ void TOmbrelForm::StartSongOf(std::string_view highlight) {
   playback_.StartSong(row->path);
 }
 
-// The start-up checks, the intro, the highlighting, the credits and keys, and
-// the full-screen display are built in later steps; their handlers are bound
-// now and do nothing yet.
-void TOmbrelForm::FormKeyDown(ui::Form&, ui::VirtualKey&, ui::ShiftState) {}
-void TOmbrelForm::FormDestroy(ui::Form&) {}
+// The start-up checks, in this order; a refusal ends the program with its
+// message, before anything of the menu has been shown.
+void TOmbrelForm::FormCreate(ui::Form&) {
+  if (App().PixelsPerInch() > kMaxPixelsPerInch) {
+    shell_.ShowMessageDialog(kWrongResolutionMessage);
+    shell_.OrderlyStop();
+  }
+  // The song table lists the files in the order they are looked for; only
+  // the first missing one matters.
+  for (const SongRow& row : kSongTable) {
+    if (!SongFilePresent(row.path)) {
+      shell_.ShowMessageDialog(kSongsMissingMessage);
+      shell_.OrderlyStop();
+    }
+  }
+  playback_.StartModulePlayer();
+
+  // The menu pointer over every window of the program. Without its shape the
+  // slot stays empty and the default arrow shows.
+  if (const EmbeddedResource* shape = FindResource(kMenuCursorResource)) menuCursor_ = ui::ReadCur(shape->Bytes());
+  App().SetCursorSlot(kMenuCursorSlot, menuCursor_ ? &*menuCursor_ : nullptr);
+  App().SetScreenCursor(kMenuCursorSlot);
+
+  // The intro begins on a black screen without a pointer.
+  PanelPoz->SetVisible(false);
+  App().ShowCursor(false);
+  IntroTick = 0;
+  IntroTimer->SetEnabled(true);
+}
+
+// The intro, one step per handled tick: ticks that came late, or several of
+// them at once, move it on by one, so no step is ever skipped.
+void TOmbrelForm::IntroTimerTimer(ui::Timer&) {
+  ++IntroTick;
+  if (IntroTick == kIntroSongTick) playback_.StartSong(kSongTable[kIntroSongRow].path);
+  if (IntroTick == kTitlePictureShownTick) Logo->SetVisible(true);
+  if (IntroTick == kTitlePictureHiddenTick) Logo->SetVisible(false);
+  if (IntroTick == kMenuTick) {
+    IntroTimer->SetEnabled(false);
+    PanelPoz->SetVisible(true);
+    App().ShowCursor(true);
+  }
+}
+
+void TOmbrelForm::Light(const ui::Element* lit) {
+  for (ui::Element* picture : highlights_) picture->SetVisible(picture == lit);
+}
+
+// Pointing at a title, help or quit lights it; pointing anywhere else in the
+// menu (the background, the panel, the credits) unlights everything.
+void TOmbrelForm::ImagePozadiMouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(nullptr); }
+void TOmbrelForm::Alabaster1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(Alabaster2); }
+void TOmbrelForm::BrainStorming1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(BrainStorming2); }
+void TOmbrelForm::DancingRainbow1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(DancingRainbow2); }
+void TOmbrelForm::FuzzyBeatles1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(FuzzyBeatles2); }
+void TOmbrelForm::IntroToOmbrel1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(IntroToOmbrel2); }
+void TOmbrelForm::SweetHarmony1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(SweetHarmony2); }
+void TOmbrelForm::YeahOmbrel1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(YeahOmbrel2); }
+void TOmbrelForm::YellowButtonTo1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(YellowButtonTo2); }
+void TOmbrelForm::Help1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(Help2); }
+void TOmbrelForm::Quit1MouseMove(ui::Element&, const ui::MouseMoveArgs&) { Light(Quit2); }
+
+// The credits: the question mark shows and hides them, a click on them or
+// Esc hides them, and while they are shown the quit button and Esc only hide
+// them. F10 ends the program in any case; modifier keys change nothing.
+void TOmbrelForm::Help2Click(ui::Element&) { Credits->SetVisible(!Credits->Visible()); }
+
+void TOmbrelForm::CreditsClick(ui::Element&) { Credits->SetVisible(false); }
+
+void TOmbrelForm::Quit2Click(ui::Element&) {
+  if (Credits->Visible()) {
+    Credits->SetVisible(false);
+  } else {
+    Close();
+  }
+}
+
+void TOmbrelForm::FormKeyDown(ui::Form&, ui::VirtualKey& key, ui::ShiftState) {
+  if (key == ui::kVkF10) Close();
+}
+
+void TOmbrelForm::FormKeyUp(ui::Form&, ui::VirtualKey& key, ui::ShiftState) {
+  if (key != ui::kVkEscape) return;
+  if (Credits->Visible()) {
+    Credits->SetVisible(false);
+  } else {
+    Close();
+  }
+}
+
+// Closing: the program leaves the screen first, then the music stops; the
+// close goes on (the action stays as it came) and the program ends.
+void TOmbrelForm::FormClose(ui::Form&, ui::CloseAction&) {
+  App().Minimize();
+  Minimize();
+  if (!playback_.Player().MIDASclose()) playback_.ReportAudioFailure();
+}
+
+// The full-screen display comes in a later step; its handlers are bound now
+// and do nothing yet.
 void TOmbrelForm::FormShow(ui::Form&) {}
-void TOmbrelForm::FormClose(ui::Form&, ui::CloseAction&) {}
-void TOmbrelForm::FormKeyUp(ui::Form&, ui::VirtualKey&, ui::ShiftState) {}
-void TOmbrelForm::FormCreate(ui::Form&) {}
-void TOmbrelForm::ImagePozadiMouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::Alabaster1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::BrainStorming1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::DancingRainbow1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::FuzzyBeatles1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::IntroToOmbrel1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::SweetHarmony1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::YeahOmbrel1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::YellowButtonTo1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::IntroTimerTimer(ui::Timer&) {}
-void TOmbrelForm::Help1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::Quit1MouseMove(ui::Element&, const ui::MouseMoveArgs&) {}
-void TOmbrelForm::Quit2Click(ui::Element&) {}
-void TOmbrelForm::Help2Click(ui::Element&) {}
-void TOmbrelForm::CreditsClick(ui::Element&) {}
+void TOmbrelForm::FormDestroy(ui::Form&) {}
 
 // A click on a lit song title plays that song, looping, in place of whatever
 // played before.

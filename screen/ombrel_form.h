@@ -2,11 +2,13 @@
 // help and quit buttons, the credits and title pictures, and the intro timer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "playback/songs.h"
 #include "ui/application.h"
 #include "ui/form.h"
@@ -47,6 +49,9 @@ class TOmbrelForm : public ui::Form {
   ui::Element* Alabaster2 = nullptr;
   ui::Element* Credits = nullptr;
 
+  // The intro's count of handled ticks: 0 before the first, 9 from the menu on.
+  std::uint8_t IntroTick = 0;
+
   // The handlers, bound by name to the events of the screen and its elements.
   void FormKeyDown(ui::Form& sender, ui::VirtualKey& key, ui::ShiftState shift);
   void FormDestroy(ui::Form& sender);
@@ -83,11 +88,32 @@ class TOmbrelForm : public ui::Form {
   void BindLifecycle();
   // Starts the song of the menu entry whose highlight picture is `highlight`.
   void StartSongOf(std::string_view highlight);
+  // Shows `lit` and hides every other highlight picture; null hides all. Each
+  // of the ten is written once, and a write that changes nothing costs nothing.
+  void Light(const ui::Element* lit);
 
   Shell& shell_;
   Playback& playback_;
   std::vector<std::unique_ptr<ui::Image16>> pictures_;
+  std::vector<ui::Element*> highlights_;  // the ten highlight pictures
+  std::optional<ui::CursorShape> menuCursor_;
 };
+
+// The start-up refusals and what they say.
+inline constexpr int kMaxPixelsPerInch = 100;
+inline constexpr std::string_view kWrongResolutionMessage = "Nesprávné dpi. Doporučeno je dpi 96 (malé fonty).";
+inline constexpr std::string_view kSongsMissingMessage = "Songy nebyly nalezeny!";
+
+// The slot of the screen's pointer table that holds the menu pointer, and the
+// pointer resource it shows.
+inline constexpr int kMenuCursorSlot = 11;
+inline constexpr std::string_view kMenuCursorResource = "kurzor2";
+
+// The intro's steps, by the number of the tick that takes them.
+inline constexpr std::uint8_t kIntroSongTick = 2;
+inline constexpr std::uint8_t kTitlePictureShownTick = 3;
+inline constexpr std::uint8_t kTitlePictureHiddenTick = 7;
+inline constexpr std::uint8_t kMenuTick = 9;
 
 // The main screen's settings: borderless, 674 x 518, black, its caption and
 // design position, and the program icon.

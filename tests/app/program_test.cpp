@@ -1,13 +1,16 @@
-// The program's lifecycle as a whole: its title, where its window goes, and
-// that every way out destroys the main screen and ends with exit code 0.
+// The program's lifecycle as a whole on the headless platform: the start-up
+// checks and their refusals, the intro as the clock runs, the ways out, and
+// the exit code of each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "playback/songs.h"
+#include "screen/ombrel_form.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
 #include "ui/headless_platform.h"
@@ -16,6 +19,10 @@ namespace ombrel::test {
 namespace {
 
 using Log = std::vector<std::string>;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Operation = RecordingPlayer::Operation;
+using Type = ui::PlatformEvent::Type;
 
 // The platform's log without pointer traffic, for comparing orders.
 Log Lifecycle(ui::HeadlessPlatform& platform) {
@@ -24,10 +31,17 @@ Log Lifecycle(ui::HeadlessPlatform& platform) {
   return log;
 }
 
+// Long enough for the intro to bring up the menu at its ninth tick.
+constexpr auto kIntro = milliseconds(9500);
+
 class Program : public ::testing::Test {
  protected:
-  Program() {
-    scratch_.AddEverySong();
+  Program() { scratch_.AddEverySong(); }
+
+  // The player's calls go into the platform's log too, so that their order
+  // against the window's shows.
+  void InterleavePlayerCalls(ui::HeadlessPlatform& platform) {
+    player_.onCall = [&platform](const std::string& call) { platform.Log().push_back(call); };
   }
 
   ScratchDir scratch_;
@@ -40,37 +54,159 @@ TEST_F(Program, StartsWithItsTitleCentredAndEndsWithExitCodeZeroWhenClosed) {
                                                       {{640, 480}, "show window at 0,0"}};
   for (const auto& [screen, placed] : screens) {
     ui::HeadlessPlatform platform(screen);
-    EXPECT_EQ(RunOmbrel(platform, player_), 0);
+    EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
     EXPECT_EQ(Lifecycle(platform), (Log{"create window \"Ombrel '99\" 674x518", placed, "script ended: close request",
-                                       "hide window", "destroy window"}));
+                                       "minimize window", "hide window", "destroy window"}));
   }
 }
 
-TEST_F(Program, AnAudioFailureOnAClickIsShownThenTheProgramStopsInOrder) {
+// ---------------------------------------------------------------------------
+// The start-up checks: each refusal shows its one message before anything is
+// shown, plays nothing, and ends the program with exit code 1.
+
+struct StartupCase {
+  const char* name;
+  int pixelsPerInch;
+  std::vector<std::string> removed;  // song files taken away
+  std::vector<std::string> folders;  // song files replaced by a folder
+  bool noSongFolder;
+  std::vector<Operation> failing;
+  std::string message;  // empty: the program starts
+};
+
+const std::string kWrongResolution(kWrongResolutionMessage);
+const std::string kSongsMissing(kSongsMissingMessage);
+const std::string kAudioFailure = "MIDAS error: the fake player failed";
+
+TEST_F(Program, StartupChecksRefuseInTheirOrderWithOneMessage) {
+  const StartupCase cases[] = {
+      {"96 pixels per inch and every song", 96, {}, {}, false, {}, ""},
+      {"100 pixels per inch pass", 100, {}, {}, false, {}, ""},
+      {"72 pixels per inch pass", 72, {}, {}, false, {}, ""},
+      {"101 pixels per inch fail", 101, {}, {}, false, {}, kWrongResolution},
+      {"the resolution is tested before the songs", 120, {"brain.xm"}, {}, false, {}, kWrongResolution},
+      {"the last song missing", 96, {"yellow.xm"}, {}, false, {}, kSongsMissing},
+      {"several songs missing, one message", 96, {"alabaste.xm", "sweet.xm", "yeah.xm"}, {}, false, {}, kSongsMissing},
+      {"a folder in a song's place", 96, {"brain.xm"}, {"brain.xm"}, false, {}, kSongsMissing},
+      {"no song folder", 96, {}, {}, true, {}, kSongsMissing},
+      {"no audio output", 96, {}, {}, false, {Operation::kInit}, kAudioFailure},
+      {"background play fails", 96, {}, {}, false, {Operation::kStartBackgroundPlay}, kAudioFailure},
+      {"the start-up song cannot be loaded", 96, {}, {}, false, {Operation::kLoadModule}, kAudioFailure},
+  };
+  for (const StartupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    if (!c.noSongFolder) scratch.AddEverySong();
+    for (const auto& file : c.removed) std::filesystem::remove(scratch.Path() / "MUSICDAT" / file);
+    for (const auto& file : c.folders) scratch.AddFolder(std::filesystem::path("MUSICDAT") / file);
+    RecordingPlayer player;
+    player.failing = {c.failing.begin(), c.failing.end()};
+    ui::HeadlessPlatform platform({1024, 768}, c.pixelsPerInch);
+    bool pointerShownAtTheMessage = false;
+    platform.onDialog = [&](const auto&) { pointerShownAtTheMessage = platform.PointerVisible(); };
+
+    const int code = RunOmbrel(platform, player);
+
+    if (c.message.empty()) {
+      EXPECT_EQ(code, kExitSuccess);
+      EXPECT_TRUE(platform.Dialogs().empty());
+      continue;
+    }
+    EXPECT_EQ(code, kExitAfterFailureMessage);
+    ASSERT_EQ(platform.Dialogs().size(), 1U);
+    EXPECT_EQ(platform.Dialogs()[0].caption, "Ombrel '99");
+    EXPECT_EQ(platform.Dialogs()[0].text, c.message);
+    EXPECT_TRUE(pointerShownAtTheMessage) << "the message comes on the desktop, with the ordinary pointer";
+    EXPECT_EQ(Lifecycle(platform), (Log{"message dialog: " + c.message})) << "no window is ever made";
+    if (c.failing.empty()) {
+      EXPECT_TRUE(player.calls.empty()) << "nothing is played after a refusal";
+    } else {
+      EXPECT_EQ(player.calls.back(), "MIDASclose") << "the player is closed after the message";
+    }
+  }
+}
+
+TEST_F(Program, AfterTheChecksTheMenuPointerIsInstalledAndHiddenAndOnlyTheStartupSongIsLoaded) {
   ui::HeadlessPlatform platform;
-  player_.failing = {RecordingPlayer::Operation::kInit};
-  player_.errorText = "No audio output device could be opened (no sound card).";
+  platform.PostAction([&] {
+    EXPECT_FALSE(platform.PointerVisible());
+    ASSERT_NE(platform.PointerShape(), nullptr) << "the menu pointer is the screen's pointer";
+    EXPECT_EQ(platform.PointerShape()->hotX, 1);
+    EXPECT_EQ(platform.PointerShape()->hotY, 1);
+    EXPECT_EQ(player_.calls, (Log{"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
+                                  "MIDASloadModule(MUSICDAT\\sweet.xm)"}));
+  });
+  platform.Wait(kIntro);
+  platform.PostAction([&] { EXPECT_TRUE(platform.PointerVisible()) << "the pointer comes with the menu"; });
+  EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
+}
+
+// ---------------------------------------------------------------------------
+// Failures later on, and the ways out.
+
+TEST_F(Program, AnAudioFailureOnAClickIsShownThenTheProgramStopsInOrderWithExitCodeOne) {
+  ui::HeadlessPlatform platform;
+  platform.Wait(kIntro);
+  platform.PostAction([&] {
+    player_.failing = {Operation::kInit};
+    player_.errorText = "No audio output device could be opened (no sound card).";
+  });
   platform.Click(300, 120);  // the first title is lit when the menu comes up
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the orderly stop"; });
 
-  EXPECT_EQ(RunOmbrel(platform, player_), 0);
+  EXPECT_EQ(RunOmbrel(platform, player_), kExitAfterFailureMessage);
   EXPECT_EQ(Lifecycle(platform),
             (Log{"create window \"Ombrel '99\" 674x518", "show window at 175,125",
                  "message dialog: MIDAS error: No audio output device could be opened (no sound card).",
                  "hide window", "destroy window"}));
-  ASSERT_FALSE(platform.Dialogs().empty());
-  EXPECT_EQ(platform.Dialogs().front().caption, "Ombrel '99");
   EXPECT_EQ(player_.calls.back(), "MIDASclose") << "the player is closed after the message";
+}
+
+TEST_F(Program, AFailureOfTheIntroSongIsAnsweredWithThePointerStillHidden) {
+  ui::HeadlessPlatform platform;
+  player_.onCall = [&](const std::string& call) {
+    if (call == "MIDASloadModule(MUSICDAT\\intros.xm)") player_.failing = {Operation::kPlayModule};
+  };
+  bool pointerShown = true;
+  platform.onDialog = [&](const auto&) { pointerShown = platform.PointerVisible(); };
+
+  EXPECT_EQ(RunOmbrel(platform, player_), kExitAfterFailureMessage);
+  ASSERT_EQ(platform.Dialogs().size(), 1U);
+  EXPECT_EQ(platform.Dialogs()[0].text, kAudioFailure);
+  EXPECT_FALSE(pointerShown);
+}
+
+TEST_F(Program, ClosingTakesTheWindowOffTheScreenBeforeTheMusicStops) {
+  ui::HeadlessPlatform platform;
+  platform.Wait(kIntro);
+  platform.PostAction([&] { InterleavePlayerCalls(platform); });
+  platform.Key(Type::KeyUp, ui::kVkEscape);
+  platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the close"; });
+
+  EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
+  const Log log = Lifecycle(platform);
+  EXPECT_EQ(Log(log.end() - 4, log.end()), (Log{"minimize window", "MIDASclose", "hide window", "destroy window"}));
+}
+
+TEST_F(Program, APlayerThatCannotBeClosedOnTheWayOutIsReportedWithExitCodeOne) {
+  ui::HeadlessPlatform platform;
+  platform.Wait(kIntro);
+  platform.PostAction([&] { player_.failing = {Operation::kClose}; });
+  platform.Key(Type::KeyDown, ui::kVkF10);
+
+  EXPECT_EQ(RunOmbrel(platform, player_), kExitAfterFailureMessage);
+  ASSERT_EQ(platform.Dialogs().size(), 1U);
+  EXPECT_EQ(platform.Dialogs()[0].text, kAudioFailure);
 }
 
 TEST_F(Program, TheSystemsEndNoticeStopsTheProgramWithExitCodeZero) {
   ui::HeadlessPlatform platform;
   ui::PlatformEvent endNotice;
-  endNotice.type = ui::PlatformEvent::Type::EndSession;
+  endNotice.type = Type::EndSession;
   platform.Post(endNotice);
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the end notice"; });
 
-  EXPECT_EQ(RunOmbrel(platform, player_), 0);
+  EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
   EXPECT_EQ(Lifecycle(platform),
             (Log{"create window \"Ombrel '99\" 674x518", "show window at 175,125", "hide window", "destroy window"}));
 }

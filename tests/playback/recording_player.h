@@ -4,6 +4,7 @@
 // interface.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,9 +27,12 @@ class RecordingPlayer final : public ModulePlayer {
   PlayerErrorNumber errorCode = 42;
   // May be null: a player may answer with no text at all.
   const char* errorText = "the fake player failed";
+  // Runs on every call, after it is recorded: to put the calls into another
+  // fake's log as well, or to let time pass while the player works.
+  std::function<void(const std::string& call)> onCall;
 
   bool MIDASstartup() override {
-    calls.emplace_back("MIDASstartup");
+    Record("MIDASstartup");
     return true;
   }
   bool MIDASinit() override { return Answer("MIDASinit", Operation::kInit); }
@@ -49,17 +53,21 @@ class RecordingPlayer final : public ModulePlayer {
   }
   bool MIDASclose() override { return Answer("MIDASclose", Operation::kClose); }
   PlayerErrorNumber MIDASgetLastError() override {
-    calls.emplace_back("MIDASgetLastError");
+    Record("MIDASgetLastError");
     return errorCode;
   }
   const char* MIDASgetErrorMessage(PlayerErrorNumber code) override {
-    calls.push_back("MIDASgetErrorMessage(" + std::to_string(code) + ")");
+    Record("MIDASgetErrorMessage(" + std::to_string(code) + ")");
     return errorText;
   }
 
  private:
-  bool Answer(std::string call, Operation operation) {
+  void Record(std::string call) {
     calls.push_back(std::move(call));
+    if (onCall) onCall(calls.back());
+  }
+  bool Answer(std::string call, Operation operation) {
+    Record(std::move(call));
     return !failing.contains(operation);
   }
 };

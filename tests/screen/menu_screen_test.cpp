@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "playback/songs.h"
 #include "screen/element_table.h"
 #include "screen/ombrel_form.h"
@@ -39,21 +39,35 @@ class StoppingShell final : public Shell {
  public:
   explicit StoppingShell(ui::Application& app, std::vector<std::string>& calls) : app_(app), calls_(calls) {}
   void ShowMessageDialog(std::string_view text) override { calls_.push_back("ShowMessageDialog(" + std::string(text) + ")"); }
-  [[noreturn]] void OrderlyStop() override { app_.OrderlyStop(); }
+  void StopInOrder() override { app_.OrderlyStop(); }
 
  private:
   ui::Application& app_;
   std::vector<std::string>& calls_;
 };
 
-// The main screen built and shown on a 1024 x 768 desktop, its first full
-// repaint flushed, with every song file present in the current directory.
+// A scratch folder that is the current directory and holds every song file.
+struct SongFolder : ScratchDir {
+  SongFolder() { AddEverySong(); }
+};
+
+// The main screen built and shown on a 1024 x 768 desktop and brought through
+// its intro to the menu, one second a tick, with every song file present.
+// The player's calls start afresh at the menu.
 class MenuScreen : public ::testing::Test {
  protected:
   MenuScreen() {
-    scratch_.AddEverySong();
     app_.Show(form_);
     form_.Flush();
+    while (form_.IntroTick < kMenuTick) Tick();
+    form_.Flush();
+    player_.calls.clear();
+  }
+
+  // One second passes and the tick that falls due is handled.
+  void Tick() {
+    platform_.Advance(std::chrono::seconds(1));
+    app_.FireDueTimer();
   }
 
   ui::Element& E(std::string_view name) {
@@ -96,7 +110,7 @@ class MenuScreen : public ::testing::Test {
     return loaded;
   }
 
-  ScratchDir scratch_;
+  SongFolder scratch_;
   ui::HeadlessPlatform platform_{{1024, 768}};
   ui::Application app_{platform_};
   RecordingPlayer player_;
