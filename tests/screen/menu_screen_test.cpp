@@ -10,15 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/shell.h"
-#include "playback/songs.h"
-#include "screen/element_table.h"
-#include "screen/ombrel_form.h"
 #include "screen/resources.h"
-#include "tests/playback/recording_player.h"
-#include "tests/playback/scratch_dir.h"
-#include "ui/application.h"
-#include "ui/headless_platform.h"
+#include "tests/screen/screen_under_test.h"
 #include "ui/image.h"
 #include "ui/resource_formats.h"
 
@@ -35,88 +28,10 @@ namespace {
 using ui::Point;
 using ui::Rect;
 
-class StoppingShell final : public Shell {
- public:
-  explicit StoppingShell(ui::Application& app, std::vector<std::string>& calls) : app_(app), calls_(calls) {}
-  void ShowMessageDialog(std::string_view text) override { calls_.push_back("ShowMessageDialog(" + std::string(text) + ")"); }
-  void StopInOrder() override { app_.OrderlyStop(); }
-
- private:
-  ui::Application& app_;
-  std::vector<std::string>& calls_;
-};
-
-// A scratch folder that is the current directory and holds every song file.
-struct SongFolder : ScratchDir {
-  SongFolder() { AddEverySong(); }
-};
-
-// The main screen built and shown on a 1024 x 768 desktop and brought through
-// its intro to the menu, one second a tick, with every song file present.
-// The player's calls start afresh at the menu.
-class MenuScreen : public ::testing::Test {
+// The menu as the intro leaves it.
+class MenuScreen : public ::testing::Test, public ScreenUnderTest {
  protected:
-  MenuScreen() {
-    app_.Show(form_);
-    form_.Flush();
-    while (form_.IntroTick < kMenuTick) Tick();
-    form_.Flush();
-    player_.calls.clear();
-  }
-
-  // One second passes and the tick that falls due is handled.
-  void Tick() {
-    platform_.Advance(std::chrono::seconds(1));
-    app_.FireDueTimer();
-  }
-
-  ui::Element& E(std::string_view name) {
-    ui::Element* e = form_.FindElement(name);
-    EXPECT_NE(e, nullptr) << name;
-    return *e;
-  }
-
-  // Lights exactly the named highlight picture, or none for an empty name.
-  void Light(std::string_view highlight) {
-    for (const ElementRow& row : kElementTable)
-      if (row.role == Role::Highlight) E(row.name).SetVisible(row.name == highlight);
-  }
-
-  // The name of the element that receives a pointer event at `p`; "form" for
-  // the main screen itself.
-  std::string ReceiverAt(Point p) {
-    const ui::Element* e = form_.ReceiverAt(p);
-    return e != nullptr ? e->Name() : "form";
-  }
-
-  void Click(Point p, bool doubleClick = false) {
-    app_.HandleEvent(Pointer(ui::PlatformEvent::Type::ButtonPress, p, doubleClick));
-    app_.HandleEvent(Pointer(ui::PlatformEvent::Type::ButtonRelease, p));
-  }
-
-  static ui::PlatformEvent Pointer(ui::PlatformEvent::Type type, Point p, bool doubleClick = false) {
-    ui::PlatformEvent e;
-    e.type = type;
-    e.position = p;
-    e.doubleClick = doubleClick;
-    return e;
-  }
-
-  // The songs the player was asked to load, in order.
-  std::vector<std::string> SongsLoaded() const {
-    std::vector<std::string> loaded;
-    for (const std::string& call : player_.calls)
-      if (call.starts_with("MIDASloadModule(")) loaded.push_back(call.substr(16, call.size() - 17));
-    return loaded;
-  }
-
-  SongFolder scratch_;
-  ui::HeadlessPlatform platform_{{1024, 768}};
-  ui::Application app_{platform_};
-  RecordingPlayer player_;
-  StoppingShell shell_{app_, player_.calls};
-  Playback playback_{player_, shell_};
-  TOmbrelForm& form_ = app_.CreateForm<TOmbrelForm>(shell_, playback_);
+  MenuScreen() { RunIntro(); }
 };
 
 TEST_F(MenuScreen, EveryPictureHasItsElementsSizeAndTheMenuComesUpWithTheFirstTitleLit) {
