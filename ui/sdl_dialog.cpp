@@ -174,7 +174,10 @@ class Dialog {
                                                      32, layout_.icon.width * 4, SDL_PIXELFORMAT_ARGB8888));
       if (icon_) SDL_SetSurfaceBlendMode(icon_.get(), SDL_BLENDMODE_BLEND);
     }
-    if (ownerShown) SDL_SetWindowModalFor(window_.get(), request_.owner);
+    if (ownerShown) {
+      SDL_SetWindowModalFor(window_.get(), request_.owner);
+      MarkX11WindowModal(window_.get());
+    }
     Draw();
     SDL_ShowWindow(window_.get());
     // Without a window manager SDL gives a newly shown window the keyboard

@@ -83,6 +83,18 @@ DesktopSettings ReadX11DesktopSettings() {
 
 void KeepX11ErrorsFromEndingTheProgram() { XSetErrorHandler(&KeepGoingOnXError); }
 
+void MarkX11WindowModal(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+  XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
+                  reinterpret_cast<const unsigned char*>(&modal), 1);
+  XFlush(display);
+}
+
 bool IsWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
   if (event.type != SDL_SYSWMEVENT || window == nullptr || event.syswm.msg == nullptr ||
       event.syswm.msg->subsystem != SDL_SYSWM_X11)

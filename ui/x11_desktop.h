@@ -35,6 +35,11 @@ DesktopSettings ReadX11DesktopSettings();
 // handler passes errors on to the one it found, and acts on them first).
 void KeepX11ErrorsFromEndingTheProgram();
 
+// Marks a window that is not yet shown as modal (_NET_WM_STATE_MODAL), so
+// that a window manager keeps it above its owner and gives it the keyboard
+// when the owner is clicked. SDL marks it only as transient for the owner.
+void MarkX11WindowModal(SDL_Window* window);
+
 // SDL must hand over the X events it reads (as SDL_SYSWMEVENT) for this to
 // see anything: true when `event` says that `window` was destroyed, which
 // only another program can have done.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/e2e/harness.h"
+#include "tests/playback/xm_fixture.h"
 #include "ui/dialog_layout.h"
 
 namespace ui {
@@ -44,14 +45,15 @@ std::string Describe(const AudioLevel& level) {
 }
 
 // Gives each scenario an X server of its own; the scenario starts the program
-// the way it needs and waits for the menu before giving any input.
+// the way it needs and waits for the menu, after the intro, before giving any
+// input.
 class MenuTest : public testing::Test {
  protected:
   // The menu's exact colours are the placement tests' business; here it only
   // has to be drawn before the input starts.
   TopLevelWindow WaitForMenu(ProgramUnderTest& program) {
     const TopLevelWindow window = program.WaitForMainWindow(x_);
-    EXPECT_TRUE(WindowShows(x_, window, MenuAtStart(), Match::Rgb565));
+    EXPECT_TRUE(WindowShows(x_, window, MenuAtStart(), Match::Rgb565, kMenuTimeout));
     return window;
   }
 
@@ -79,7 +81,7 @@ TEST_P(Placement, WindowIsCentredAndShowsTheMenu) {
 
   const ui::Point at = GetParam().topLeft;
   EXPECT_EQ(window.frame, (ui::Rect{at.x, at.y, kWindowSize.width, kWindowSize.height}));
-  EXPECT_TRUE(WindowShows(x, window, MenuAtStart()));
+  EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Exact, kMenuTimeout));
 
   x.SendCloseRequest(window.id);
   EXPECT_TRUE(EndsCleanly(program));
@@ -143,10 +145,18 @@ TEST(NoDisplay, SaysSoInOneLineAndFails) {
 
 constexpr ui::Point kAlabaster2Centre = Centre(kAlabaster2);
 
+// The intro song replaced by one that plays silence, so that the menu comes
+// up silent and what a click starts can be heard.
+ProgramOptions SilentIntroSong() {
+  return Preparing([](const std::filesystem::path& folder) {
+    test::WriteBytes(folder / "MUSICDAT" / "intros.xm", test::MakeFixtureXm({.volume = 0}));
+  });
+}
+
 using SongStart = MenuTest;
 
 TEST_F(SongStart, ClickOnTheLitTitlePlaysItsSong) {
-  ProgramUnderTest program(&x_);
+  ProgramUnderTest program(&x_, SilentIntroSong());
   const TopLevelWindow window = WaitForMenu(program);
   EXPECT_TRUE(program.Audio().Silent()) << "before the click: " << Describe(program.Audio());
 
@@ -161,7 +171,7 @@ TEST_F(SongStart, ClickOnTheLitTitlePlaysItsSong) {
 }
 
 TEST_F(SongStart, ClickWhenTheSongFileIsGoneDoesNothing) {
-  ProgramUnderTest program(&x_);
+  ProgramUnderTest program(&x_, SilentIntroSong());
   const TopLevelWindow window = WaitForMenu(program);
   ASSERT_TRUE(std::filesystem::remove(program.SongFile("alabaste.xm")));
 
@@ -180,18 +190,24 @@ TEST_F(SongStart, ClickWhenTheSongFileIsGoneDoesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// Audio failure: with no audio output to open, a click on the lit title
-// brings up the program's own message box, and after OK the program ends with
-// exit code 0.
+// Audio failure: a click on a title whose song file is damaged brings up the
+// program's own message box over the menu, and after OK the program ends with
+// exit code 1.
 
-ProgramOptions NoAudioOutput() { return {.environment = {{"SDL_AUDIODRIVER", "nosuchdriver"}}}; }
+// The first song's file holds no module; the start-up looks only for its
+// presence, so the failure comes when it is clicked.
+ProgramOptions DamagedFirstSong() {
+  return Preparing([](const std::filesystem::path& folder) {
+    std::ofstream(folder / "MUSICDAT" / "alabaste.xm") << "this is no module";
+  });
+}
 
 // Waits for the menu, clicks the lit title and waits for the message box;
 // null when none came up.
 std::optional<TopLevelWindow> ClickForMessageBox(XServer& x, ProgramUnderTest& program,
                                                  TopLevelWindow* mainWindow = nullptr) {
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565));
+  EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565, kMenuTimeout));
   if (mainWindow != nullptr) *mainWindow = window;
   Input(x).Click(OnScreen(window, kAlabaster2Centre));
   return x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kDrawTimeout);
@@ -227,7 +243,7 @@ class AudioFailureBox : public testing::TestWithParam<BoxScreenCase> {};
 
 TEST_P(AudioFailureBox, IsCentredNarrowReadableAndHasTheKeyboard) {
   XServer x(GetParam().screen);
-  ProgramUnderTest program(&x, NoAudioOutput());
+  ProgramUnderTest program(&x, DamagedFirstSong());
   const auto box = ClickForMessageBox(x, program);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
 
@@ -237,7 +253,7 @@ TEST_P(AudioFailureBox, IsCentredNarrowReadableAndHasTheKeyboard) {
   EXPECT_EQ(box->frame.left, screen.width / 2 - box->frame.width / 2) << testing::PrintToString(box->frame);
   EXPECT_EQ(box->frame.top, screen.height / 2 - box->frame.height / 2) << testing::PrintToString(box->frame);
   EXPECT_LE(box->frame.width, screen.width / 2 + 2 * kBoxMetrics.margin) << testing::PrintToString(box->frame);
-  // The audio error is longer than half of any of these screens: it is broken
+  // The audio error is wider than half of any of these screens: it is broken
   // into two lines at least.
   EXPECT_GE(box->frame.height, 2 * kBoxMetrics.margin + kBoxMetrics.buttonGap + kBoxMetrics.button.height + 2 * 12)
       << testing::PrintToString(box->frame);
@@ -254,7 +270,7 @@ TEST_P(AudioFailureBox, IsCentredNarrowReadableAndHasTheKeyboard) {
 
   Input(x).Key("Return");
   EXPECT_TRUE(x.WaitUntilGone(box->id, kExitTimeout));
-  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_TRUE(EndsWith(program, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AudioFailureBox,
@@ -264,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, AudioFailureBox,
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Every way of answering the box closes it, and the program goes on to end.
-enum class Answer { Key, ClickOnOk, CloseRequest, EndNotice };
+enum class Answer { Key, ClickOnOk, CloseRequest, Destroyed, EndNotice };
 
 struct AnswerCase {
   const char* name;
@@ -277,7 +293,7 @@ void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
 class AnsweringTheBox : public MenuTest, public testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(AnsweringTheBox, ClosesItAndTheProgramEnds) {
-  ProgramUnderTest program(&x_, NoAudioOutput());
+  ProgramUnderTest program(&x_, DamagedFirstSong());
   const auto box = ClickForMessageBox(x_, program);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
   ASSERT_TRUE(PollUntil([&] { return x_.FocusedWindow() == box->id; }, kDrawTimeout));
@@ -286,10 +302,14 @@ TEST_P(AnsweringTheBox, ClosesItAndTheProgramEnds) {
     case Answer::Key: Input(x_).Key(GetParam().key); break;
     case Answer::ClickOnOk: Input(x_).Click(OkButtonCentre(*box)); break;
     case Answer::CloseRequest: x_.SendCloseRequest(box->id); break;
+    case Answer::Destroyed: x_.DestroyWindow(box->id); break;
     case Answer::EndNotice: program.Process().Signal(SIGTERM); break;
   }
   EXPECT_TRUE(x_.WaitUntilGone(box->id, kExitTimeout)) << "the box is still up";
-  EXPECT_TRUE(EndsCleanly(program));
+  // The failure was reported, whatever answered the box.
+  EXPECT_TRUE(EndsWith(program, 1));
+  EXPECT_NE(program.Stderr().find("Ombrel '99: MIDAS error: The song file"), std::string::npos)
+      << "stderr:\n" << program.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AnsweringTheBox,
@@ -299,13 +319,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnsweringTheBox,
                                          AnswerCase{"Space", Answer::Key, "space"},
                                          AnswerCase{"ClickOnOk", Answer::ClickOnOk},
                                          AnswerCase{"CloseRequest", Answer::CloseRequest},
+                                         AnswerCase{"DestroyedByAnotherProgram", Answer::Destroyed},
                                          AnswerCase{"EndNotice", Answer::EndNotice}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 using MessageBox = MenuTest;
 
 TEST_F(MessageBox, KeysThatDoNotAnswerItAndClicksBesideOkLeaveItUp) {
-  ProgramUnderTest program(&x_, NoAudioOutput());
+  ProgramUnderTest program(&x_, DamagedFirstSong());
   TopLevelWindow window;
   const auto box = ClickForMessageBox(x_, program, &window);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
@@ -328,11 +349,11 @@ TEST_F(MessageBox, KeysThatDoNotAnswerItAndClicksBesideOkLeaveItUp) {
 
   Input(x_).Key("Return");
   EXPECT_TRUE(x_.WaitUntilGone(box->id, kExitTimeout));
-  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_TRUE(EndsWith(program, 1));
 }
 
 TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
-  ProgramUnderTest program(&x_, NoAudioOutput());
+  ProgramUnderTest program(&x_, DamagedFirstSong());
   TopLevelWindow window;
   const auto box = ClickForMessageBox(x_, program, &window);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
@@ -348,7 +369,7 @@ TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
   EXPECT_TRUE(WindowShows(x_, part, MenuAtStart().Crop(corner), Match::Rgb565));
 
   Input(x_).Key("Return");
-  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_TRUE(EndsWith(program, 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -357,34 +378,34 @@ TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
 // never lost and the program still ends cleanly.
 
 // A fontconfig set-up that knows no fonts at all.
-ProgramOptions NoAudioAndNoFonts(const XServer& x) {
+ProgramOptions DamagedSongAndNoFonts(const XServer& x) {
   const std::filesystem::path config = x.Folder() / "no-fonts.conf";
   std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-  ProgramOptions options = NoAudioOutput();
+  ProgramOptions options = DamagedFirstSong();
   options.environment["FONTCONFIG_FILE"] = config.string();
   return options;
 }
 
 TEST(Fallback, WithoutAFontSdlsBoxShowsTheTextBrokenToFitTheScreen) {
   XServer x({1024, 768}, CoreFonts::Scalable);
-  ProgramUnderTest program(&x, NoAudioAndNoFonts(x));
+  ProgramUnderTest program(&x, DamagedSongAndNoFonts(x));
   const auto box = ClickForMessageBox(x, program);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
   EXPECT_TRUE((ui::Rect{0, 0, 1024, 768}.Contains(box->frame))) << testing::PrintToString(box->frame);
 
   Input(x).KeyTo(box->id, "Return");
   EXPECT_TRUE(x.WaitUntilGone(box->id, kExitTimeout));
-  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_TRUE(EndsWith(program, 1));
 }
 
 TEST(Fallback, WithoutAnyBoxTheMessageGoesToStderr) {
   XServer x;  // no core font either, so SDL's box cannot open
-  ProgramUnderTest program(&x, NoAudioAndNoFonts(x));
+  ProgramUnderTest program(&x, DamagedSongAndNoFonts(x));
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  ASSERT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565));
+  ASSERT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565, kMenuTimeout));
   Input(x).Click(OnScreen(window, kAlabaster2Centre));
 
-  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_TRUE(EndsWith(program, 1));
   EXPECT_NE(program.Stderr().find(std::string(kTitle) + ": MIDAS error: "), std::string::npos)
       << "stderr:\n" << program.Stderr();
 }

@@ -49,6 +49,7 @@ ProgramUnderTest::ProgramUnderTest(const XServer* server, const ProgramOptions& 
     : folder_(MakeScratchFolder()) {
   try {
     CopySongs(folder_);
+    if (options.prepare) options.prepare(folder_);
     // A runtime folder of its own: nothing of the user's desktop session
     // (a Wayland socket, say) leaks in, and libwayland does not complain on
     // stderr that the variable is missing.
@@ -103,9 +104,10 @@ TopLevelWindow ProgramUnderTest::WaitForMainWindow(XServer& server, milliseconds
 
 std::string ProgramUnderTest::Stderr() const { return ReadText(folder_ / "stderr.txt"); }
 
-AudioLevel ProgramUnderTest::Audio() const {
+AudioLevel ProgramUnderTest::Audio(std::uintmax_t from) const {
   AudioLevel level;
   std::ifstream in(folder_ / "audio.raw", std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
   float samples[4096];
   while (in) {
     in.read(reinterpret_cast<char*>(samples), sizeof samples);
@@ -123,6 +125,10 @@ AudioLevel ProgramUnderTest::Audio() const {
 }
 
 testing::AssertionResult EndsCleanly(ProgramUnderTest& program, milliseconds timeout) {
+  return EndsWith(program, 0, timeout);
+}
+
+testing::AssertionResult EndsWith(ProgramUnderTest& program, int exitCode, milliseconds timeout) {
   const auto status = program.Process().WaitForExit(timeout);
   if (!status) {
     program.Process().Kill();
@@ -130,7 +136,7 @@ testing::AssertionResult EndsCleanly(ProgramUnderTest& program, milliseconds tim
                                        << " ms later and was killed; its stderr:\n"
                                        << program.Stderr();
   }
-  if (!status->Clean()) {
+  if (!status->exited || status->code != exitCode) {
     return testing::AssertionFailure() << "the program ended with " << status->Describe() << "; its stderr:\n"
                                        << program.Stderr();
   }

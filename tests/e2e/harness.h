@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ inline constexpr milliseconds kStartTimeout{15000};  // until the window is up
 inline constexpr milliseconds kDrawTimeout{5000};    // until it shows what it should
 inline constexpr milliseconds kExitTimeout{5000};    // "gone within a few seconds"
 inline constexpr milliseconds kAudioTimeout{3000};   // "sound within a couple of seconds"
+// The menu comes at the intro's ninth one-second tick.
+inline constexpr milliseconds kMenuTimeout{25000};
 
 // The program's window title, which is also every message box's caption.
 inline constexpr const char* kTitle = "Ombrel '99";
@@ -63,7 +66,17 @@ struct ProgramOptions {
   // Changes to the environment the harness sets up: a value replaces the
   // variable, nothing removes it.
   std::map<std::string, std::optional<std::string>> environment;
+  // Changes to the scratch folder (which holds MUSICDAT with the bundled
+  // songs) before the program starts in it.
+  std::function<void(const std::filesystem::path& folder)> prepare;
 };
+
+// Options that only change the scratch folder before the start.
+inline ProgramOptions Preparing(std::function<void(const std::filesystem::path& folder)> prepare) {
+  ProgramOptions options;
+  options.prepare = std::move(prepare);
+  return options;
+}
 
 class ProgramUnderTest {
  public:
@@ -85,7 +98,8 @@ class ProgramUnderTest {
   // the program's output when it does not come up.
   TopLevelWindow WaitForMainWindow(XServer& server, milliseconds timeout = kStartTimeout);
   std::string Stderr() const;
-  AudioLevel Audio() const;
+  // How loud the audio file is from byte `from` on (a multiple of 4).
+  AudioLevel Audio(std::uintmax_t from = 0) const;
 
  private:
   std::filesystem::path folder_;
@@ -96,6 +110,8 @@ class ProgramUnderTest {
 // with how it ended (or that it still ran, when it is then killed) and what
 // it wrote on stderr, where the sanitizers report.
 testing::AssertionResult EndsCleanly(ProgramUnderTest& program, milliseconds timeout = kExitTimeout);
+// The same for another exit code: 1 after a failure message.
+testing::AssertionResult EndsWith(ProgramUnderTest& program, int exitCode, milliseconds timeout = kExitTimeout);
 
 // The part of `window` that lies on the screen shows `expected` (given for
 // the whole window), polled until it does or the time is up. A scenario that

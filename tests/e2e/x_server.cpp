@@ -3,11 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -127,6 +129,7 @@ struct XServer::Connection {
   Display* display = nullptr;
   Atom netWmName = None, utf8String = None, netWmPid = None, windowType = None, dialogType = None;
   Atom wmProtocols = None, wmDeleteWindow = None;
+  Atom clientListStacking = None, closeWindow = None, supportingWmCheck = None;
 
   explicit Connection(const std::string& name) {
     display = XOpenDisplay(name.c_str());
@@ -138,6 +141,9 @@ struct XServer::Connection {
     dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    clientListStacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    closeWindow = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    supportingWmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -244,28 +250,40 @@ std::string XServer::Log() const {
 
 std::vector<TopLevelWindow> XServer::TopLevelWindows() {
   Display* display = connection_->display;
-  Window root = None, parent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
   std::vector<TopLevelWindow> windows;
-  if (XQueryTree(display, connection_->Root(), &root, &parent, &children, &count) == 0) return windows;
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attributes;
-    g_lastXError = 0;
-    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || g_lastXError != 0) continue;
-    TopLevelWindow window;
-    window.id = children[i];
-    window.name = connection_->Name(children[i]);
-    window.frame = {attributes.x, attributes.y, attributes.width, attributes.height};
-    window.viewable = attributes.map_state == IsViewable;
-    const auto pid = connection_->Property<long>(children[i], connection_->netWmPid, XA_CARDINAL);
-    window.pid = pid.empty() ? 0 : pid.front();
-    for (const Atom type : connection_->Property<Atom>(children[i], connection_->windowType, XA_ATOM)) {
-      window.dialog = window.dialog || type == connection_->dialogType;
+  // A window manager puts each program window into a frame of its own: the
+  // program's window is then the named child of a child of the root.
+  const auto visit = [&](const auto& self, Window parentWindow, int depth) -> void {
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parentWindow, &root, &parent, &children, &count) == 0) return;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      g_lastXError = 0;
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || g_lastXError != 0) continue;
+      TopLevelWindow window;
+      window.id = children[i];
+      window.name = connection_->Name(children[i]);
+      const auto pid = connection_->Property<long>(children[i], connection_->netWmPid, XA_CARDINAL);
+      window.pid = pid.empty() ? 0 : pid.front();
+      if (window.name.empty() && window.pid == 0 && depth == 0) {
+        self(self, children[i], depth + 1);
+        continue;
+      }
+      int x = attributes.x, y = attributes.y;
+      Window child = None;
+      if (depth > 0) XTranslateCoordinates(display, children[i], connection_->Root(), 0, 0, &x, &y, &child);
+      window.frame = {x, y, attributes.width, attributes.height};
+      window.viewable = attributes.map_state == IsViewable;
+      for (const Atom type : connection_->Property<Atom>(children[i], connection_->windowType, XA_ATOM)) {
+        window.dialog = window.dialog || type == connection_->dialogType;
+      }
+      windows.push_back(std::move(window));
     }
-    windows.push_back(std::move(window));
-  }
-  if (children != nullptr) XFree(children);
+    if (children != nullptr) XFree(children);
+  };
+  visit(visit, connection_->Root(), 0);
   return windows;
 }
 
@@ -328,6 +346,54 @@ unsigned long XServer::FocusedWindow() {
   return focus == PointerRoot ? 0 : focus;
 }
 
+bool CursorImage::Invisible() const {
+  return std::all_of(argb.begin(), argb.end(), [](std::uint32_t p) { return (p >> 24) == 0; });
+}
+
+void XServer::DestroyWindow(unsigned long window) {
+  XDestroyWindow(connection_->display, window);
+  XSync(connection_->display, False);
+}
+
+void XServer::SetResources(const std::string& text) {
+  XChangeProperty(connection_->display, connection_->Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XSync(connection_->display, False);
+}
+
+CursorImage XServer::Cursor() {
+  CursorImage out;
+  XFixesCursorImage* image = XFixesGetCursorImage(connection_->display);
+  if (image == nullptr) throw HarnessError("the X server cannot show its pointer (XFixes)");
+  out.width = image->width;
+  out.height = image->height;
+  out.hotX = image->xhot;
+  out.hotY = image->yhot;
+  for (int i = 0; i < out.width * out.height; ++i) out.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+  XFree(image);
+  return out;
+}
+
+std::vector<unsigned long> XServer::StackingOrder() {
+  std::vector<unsigned long> order;
+  for (const Window w : connection_->Property<Window>(connection_->Root(), connection_->clientListStacking, XA_WINDOW))
+    order.push_back(w);
+  return order;
+}
+
+void XServer::AskWindowManagerToClose(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = connection_->closeWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // from a pager or a task bar, as a user's click is
+  XSendEvent(connection_->display, connection_->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(connection_->display, False);
+}
+
 void XServer::CoverAndUncover(ui::Rect area) {
   Display* display = connection_->display;
   XSetWindowAttributes attributes{};
@@ -354,11 +420,54 @@ void Input::Click(ui::Point onScreen) {
   Run({"mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1"});
 }
 
+void Input::QuickClicks(ui::Point first, ui::Point second) {
+  Run({"mousemove", std::to_string(first.x), std::to_string(first.y), "click", "1", "mousemove",
+       std::to_string(second.x), std::to_string(second.y), "click", "1"});
+}
+
 void Input::Key(std::string_view keyName) { Run({"key", std::string(keyName)}); }
 
 void Input::KeyTo(unsigned long window, std::string_view keyName) {
   server_.Focus(window);
   Key(keyName);
+}
+
+void Input::KeyDown(std::string_view keyName) { Run({"keydown", std::string(keyName)}); }
+
+void Input::KeyUp(std::string_view keyName) { Run({"keyup", std::string(keyName)}); }
+
+WindowManager::WindowManager(XServer& server) {
+  LaunchOptions options;
+  options.argv = {"openbox", "--sm-disable"};
+  options.environment.Set("DISPLAY", server.DisplayName());
+  // A configuration folder of its own, so that nothing of the user's applies.
+  options.environment.Set("XDG_CONFIG_HOME", (server.Folder() / "wm-config").string());
+  options.stdoutFile = server.Folder() / "wm.log";
+  options.stderrFile = server.Folder() / "wm.log";
+  process_ = std::make_unique<ChildProcess>(options);
+  Display* display = XOpenDisplay(server.DisplayName().c_str());
+  if (display == nullptr) throw HarnessError("cannot connect to the test's X server");
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool up = PollUntil(
+      [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool set = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &count, &after, &data) == Success &&
+                         count == 1;
+        if (data != nullptr) XFree(data);
+        return set;
+      },
+      milliseconds(15000));
+  XCloseDisplay(display);
+  if (!up) throw HarnessError("the window manager did not take over the screen");
+}
+
+WindowManager::~WindowManager() {
+  process_->Signal(SIGTERM);
+  if (!process_->WaitForExit(milliseconds(3000))) process_->Kill();
 }
 
 void Input::Run(std::vector<std::string> arguments) {

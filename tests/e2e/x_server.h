@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
@@ -17,7 +18,8 @@
 
 namespace ombrel::e2e {
 
-// A window that is a direct child of the root, as its program made it.
+// A program's top-level window: a direct child of the root, or where a window
+// manager runs, the client window inside the manager's frame.
 struct TopLevelWindow {
   unsigned long id = 0;
   std::string name;   // _NET_WM_NAME, else WM_NAME
@@ -25,6 +27,15 @@ struct TopLevelWindow {
   bool viewable = false;
   long pid = 0;       // _NET_WM_PID; 0 when the window has none
   bool dialog = false;  // its _NET_WM_WINDOW_TYPE says dialog
+};
+
+// The pointer's shape as the server shows it now (XFixes): 32-bit ARGB rows.
+struct CursorImage {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  std::vector<std::uint32_t> argb;
+
+  // No pixel is drawn: the pointer is hidden.
+  bool Invisible() const;
 };
 
 // The fonts the server itself offers to clients that draw with X core fonts.
@@ -68,6 +79,20 @@ class XServer {
   void Focus(unsigned long window);
   // The window that has the keyboard focus; 0 for none or the pointer root.
   unsigned long FocusedWindow();
+  // Destroys a window as another program can (xdotool windowclose does).
+  void DestroyWindow(unsigned long window);
+  // Sets the desktop's resources (the RESOURCE_MANAGER property of the root,
+  // as xrdb does), e.g. "Xft.dpi: 101\n".
+  void SetResources(const std::string& text);
+  // The pointer's shape where the pointer is now.
+  CursorImage Cursor();
+  // The program windows from the bottom of the stack to the top, as a window
+  // manager lists them (_NET_CLIENT_LIST_STACKING); empty without one.
+  std::vector<unsigned long> StackingOrder();
+  // Asks the window manager to close a window, as its close button does
+  // (_NET_CLOSE_WINDOW).
+  void AskWindowManagerToClose(unsigned long window);
+
   // Puts a black window over `area` of the screen and takes it away again, as
   // another program's window would come and go. Whatever lay beneath loses
   // those pixels and is asked to draw them again.
@@ -97,6 +122,8 @@ class Input {
   void MoveTo(ui::Point onScreen);
   // A left click (press and release) at the point.
   void Click(ui::Point onScreen);
+  // A click at each point in turn, as fast as a hand can give them.
+  void QuickClicks(ui::Point first, ui::Point second);
   // A key press and release, by X key name ("Return", "Escape", "F10"),
   // to the window that has the keyboard.
   void Key(std::string_view keyName);
@@ -104,11 +131,28 @@ class Input {
   // manager nobody focuses a new window (SDL's message box does not ask for
   // the focus), so the keyboard would reach whatever lies under the pointer.
   void KeyTo(unsigned long window, std::string_view keyName);
+  // A key held down, and let go.
+  void KeyDown(std::string_view keyName);
+  void KeyUp(std::string_view keyName);
 
  private:
   void Run(std::vector<std::string> arguments);
 
   XServer& server_;
+};
+
+// A small real window manager (Openbox) on a test's server, for as long as
+// the object lives: it frames, focuses, stacks and iconifies windows.
+class WindowManager {
+ public:
+  // Starts it and waits until it has taken over the screen.
+  explicit WindowManager(XServer& server);
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  ~WindowManager();
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
 };
 
 template <typename Predicate>
