@@ -87,13 +87,17 @@ constexpr std::array<MenuEntry, 10> kMenuEntries = [] {
   entries[9] = {"Quit1", "Quit2"};
   return entries;
 }();
-// The elements over which a move unlights everything.
-constexpr std::string_view kBackgroundElements[] = {"PanelPoz", "ImagePozadi", "Credits"};
 constexpr ui::Point kOnBackground = {20, 20};
+
+// The start-up looks for the song files in the current directory.
+struct InTheSongFolder {
+  InTheSongFolder() { std::filesystem::current_path(OMBREL_SOURCE_DIR); }
+};
 
 // The main screen shown and its first full repaint flushed, as the menu is
 // once the intro is over.
 struct MenuScreen {
+  InTheSongFolder songFolder;
   ui::HeadlessPlatform platform;
   SilentPlayer player;
   AbortingShell shell;
@@ -101,7 +105,7 @@ struct MenuScreen {
   ui::Application app{platform};
   TOmbrelForm& form = app.CreateForm<TOmbrelForm>(shell, playback);
   std::array<ui::Element*, 10> highlights{};
-  bool realHandlers = false;
+  bool highlightingWorks = false;
 
   MenuScreen() {
     for (std::size_t i = 0; i < kMenuEntries.size(); ++i) highlights[i] = form.FindElement(kMenuEntries[i].highlight);
@@ -109,8 +113,7 @@ struct MenuScreen {
     form.Logo->SetVisible(false);
     app.Show(form);
     form.Flush();
-    realHandlers = HighlightingWorks();
-    if (!realHandlers) InstallStandInHighlighting();
+    highlightingWorks = HighlightingWorks();
   }
 
   void MoveTo(ui::Point p) {
@@ -141,9 +144,9 @@ struct MenuScreen {
   }
 
  private:
-  // Whether the screen's own move handlers already do the highlighting: a move
-  // over the background unlights all, a move onto each hot zone lights exactly
-  // its own picture.
+  // Whether the screen's move handlers do the highlighting: a move over the
+  // background unlights all, a move onto each hot zone lights exactly its own
+  // picture.
   bool HighlightingWorks() {
     bool works = true;
     for (std::size_t i = 0; i < kMenuEntries.size() && works; ++i) {
@@ -157,24 +160,6 @@ struct MenuScreen {
     }
     Light("Alabaster2");  // back to the state in which the menu comes up
     return works;
-  }
-
-  // The screen's highlighting handlers are still empty. These do what the
-  // highlighting does: each hot zone sets every one of the ten highlight
-  // pictures' visibility exactly once, its own visible and the rest hidden,
-  // and the background hides all ten. Once the screen's own handlers do this,
-  // HighlightingWorks finds it and the benchmark measures them instead.
-  void InstallStandInHighlighting() {
-    for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
-      form.FindElement(kMenuEntries[i].hotZone)->OnMouseMove = [this, i](ui::Element&, const ui::MouseMoveArgs&) {
-        for (std::size_t j = 0; j < highlights.size(); ++j) highlights[j]->SetVisible(j == i);
-      };
-    }
-    for (std::string_view name : kBackgroundElements) {
-      form.FindElement(name)->OnMouseMove = [this](ui::Element&, const ui::MouseMoveArgs&) {
-        for (ui::Element* h : highlights) h->SetVisible(false);
-      };
-    }
   }
 };
 
@@ -218,6 +203,10 @@ constexpr MoveCase kMoveCases[] = {
 
 void PointerMove(benchmark::State& state, const MoveCase& c) {
   MenuScreen menu;
+  if (!menu.highlightingWorks) {
+    state.SkipWithError("the screen's move handlers do not light the titles");
+    return;
+  }
   menu.Light(c.litBefore);
   // One round untimed: the case must do what its name says.
   for (ui::Point p : {c.a, c.b}) {
@@ -261,7 +250,6 @@ void PointerMove(benchmark::State& state, const MoveCase& c) {
   state.counters["px_repainted"] = static_cast<double>(repainted);
   state.counters["px_changed"] = static_cast<double>(UnionArea(changedRects, window));
   state.counters["px_window"] = window.width * window.height;
-  state.SetLabel(menu.realHandlers ? "the screen's own handlers" : "stand-in highlighting handlers");
 }
 
 void BuildMainScreen(benchmark::State& state) {
