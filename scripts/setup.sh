@@ -11,6 +11,9 @@ packages=(
   libsdl2-dev libopenmpt-dev libx11-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   # the tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
+  # full screen: the display guardian restores the mode through XRandR; the
+  # tests switch modes for real on Xorg with the dummy driver, read by xrandr
+  libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
 )
