@@ -236,7 +236,7 @@ class SdlDisplayDevice final : public DisplayDevice {
     }
   }
 
-  const std::filesystem::path& guardianPath_;
+  std::filesystem::path guardianPath_;
   DisplayWindow window_ = 0;
   int displayIndex_ = 0;
   SDL_DisplayMode desktop_{};
