@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/shell.h"
 #include "display/faulty_display.h"
 #include "display/full_screen.h"
@@ -85,6 +86,17 @@ RecordingDisplayScript NamingAttached(SurfaceId surface) {
 
 Log FirstOf(const Log& log, std::size_t count) { return Log(log.begin(), log.begin() + count); }
 
+// Runs the set-up, which must fail, and gives the text of what passed on.
+std::string FailureOfStart(Fields& fields, DisplayLibrary& library, Shell& shell) {
+  try {
+    StartFullScreen(fields.Refs(), library, kWindow, shell);
+  } catch (const DirectDrawError& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "the set-up did not fail";
+  return {};
+}
+
 TEST(DirectDrawFailureText, GivesTheCodeInCapitalHexThenACarriageReturnAndTheMeaning) {
   const struct {
     ResultCode code;
@@ -154,12 +166,7 @@ TEST(StartFullScreen, AFailedStepShowsTheMessageCleansUpAndPassesTheFailureOn) {
     FaultyDisplayLibrary library(real, c.fault);
     RecordingShell shell(log);
     Fields fields;
-    try {
-      StartFullScreen(fields.Refs(), library, kWindow, shell);
-      ADD_FAILURE() << "the failure did not pass on";
-    } catch (const DirectDrawError& failure) {
-      EXPECT_EQ(failure.what(), c.text);
-    }
+    EXPECT_EQ(FailureOfStart(fields, library, shell), c.text);
     // The seam answers the failing step itself, so the recording display
     // sees the calls before it only.
     Log expected = FirstOf(kSetUp, c.callsBefore);
@@ -186,12 +193,9 @@ TEST(StartFullScreen, ABackBufferNotMadeWithThePrimarySurfaceIsAFailure) {
     RecordingDisplayLibrary library(log, NamingAttached(answer));
     RecordingShell shell(log);
     Fields fields;
-    try {
-      StartFullScreen(fields.Refs(), library, kWindow, shell);
-      ADD_FAILURE() << "surface " << answer << " was taken for the back buffer";
-    } catch (const DirectDrawError& failure) {
-      EXPECT_STREQ(failure.what(), "DirectDraw returned a surface that is not attached to the primary surface.");
-    }
+    EXPECT_EQ(FailureOfStart(fields, library, shell),
+              "DirectDraw returned a surface that is not attached to the primary surface.")
+        << "surface " << answer << " was taken for the back buffer";
     EXPECT_EQ(log, Joined({FirstOf(kSetUp, 5), {kDialog}, kEnd}));
   }
 }
@@ -204,12 +208,7 @@ TEST(StartFullScreen, AFailingRestoreReplacesTheFirstFailureAndKeepsTheObject) {
   FaultyDisplayLibrary library(real, {DisplayStep::kCreateSurface, kDdErrOutOfMemory});
   RecordingShell shell(log);
   Fields fields;
-  try {
-    StartFullScreen(fields.Refs(), library, kWindow, shell);
-    ADD_FAILURE() << "nothing passed on";
-  } catch (const DirectDrawError& failure) {
-    EXPECT_EQ(failure.what(), DirectDrawFailureText(kDdErrGeneric));
-  }
+  EXPECT_EQ(FailureOfStart(fields, library, shell), DirectDrawFailureText(kDdErrGeneric));
   EXPECT_EQ(log, Joined({FirstOf(kSetUp, 3), {kDialog, "RestoreDisplayMode"}}));
   EXPECT_NE(fields.DirectDrawObject, nullptr);
 
@@ -251,16 +250,7 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
 // The whole path on the headless platform: a form whose show handler sets up
 // full screen and whose destroy handler ends it, the shell's real dispatch,
 // message dialog and error box, and the placement after the show handler.
-class ApplicationShell final : public Shell {
- public:
-  explicit ApplicationShell(ui::Application& app) : app_(app) {}
-  void ShowMessageDialog(std::string_view text) override { app_.ShowMessageDialog(text); }
-  [[noreturn]] void OrderlyStop() override { app_.OrderlyStop(); }
-
- private:
-  ui::Application& app_;
-};
-
+// The shell is the program's own.
 class FullScreenForm final : public ui::Form {
  public:
   FullScreenForm(ui::Application& app, DisplayLibrary& library, Shell& shell)
@@ -285,7 +275,7 @@ Log RunHeadless(const std::optional<DisplayFault>& fault, RecordingDisplayScript
   {
     ui::Application app(platform);
     app.SetTitle("Ombrel '99");
-    ApplicationShell shell(app);
+    ProgramShell shell(app);
     app.CreateForm<FullScreenForm>(library, shell);
     app.Run();
     app.Shutdown();
