@@ -242,5 +242,19 @@ TEST(FullScreenOnXvfb, OnlyADesktopOfExactly640By480OffersTheMode) {
   }
 }
 
+// Without RandR no program can switch the mode: the set-up fails at its
+// first step, as it did without the display library.
+TEST(FullScreenOnXvfb, WithoutRandrTheFirstStepFindsNoDisplayLibrary) {
+  XvfbWithoutRandr server;
+  Probe probe(server.DisplayName());
+  ASSERT_FALSE(probe.WaitForLine("shown at").empty()) << probe.Said();
+  const std::vector<std::string> expected = {
+      "dialog Nelze inicializovat DirectDraw! on 1024x768",
+      "error Couldn't link to DDRAW.DLL. Check your DirectDraw installation.",
+      "shown at 175,125 on 1024x768",
+  };
+  EXPECT_EQ(probe.Lines(), expected);
+}
+
 }  // namespace
 }  // namespace ombrel::fullscreen

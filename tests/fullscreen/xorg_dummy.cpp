@@ -80,7 +80,68 @@ std::string WindowName(Display* display, Window window) {
   return text;
 }
 
+std::string ServerLog(const std::filesystem::path& folder) {
+  std::ostringstream text;
+  for (const char* file : {"stderr.txt", "Xorg.log"}) {
+    std::ifstream in(folder / file);
+    text << in.rdbuf();
+  }
+  return text.str();
+}
+
+// Starts an X server with -displayfd, so that it picks a free display number
+// and says which; returns ":N" once the server takes connections.
+std::string StartServer(std::vector<std::string> argv, const std::filesystem::path& folder,
+                        std::unique_ptr<e2e::ChildProcess>& server) {
+  std::array<int, 2> pipe{};
+  if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
+    throw HarnessError("cannot make a pipe");
+  }
+  argv.insert(argv.end(), {"-displayfd", std::to_string(kDisplayFdInServer)});
+  const std::string program = argv.front();
+  e2e::LaunchOptions options;
+  options.argv = std::move(argv);
+  options.stderrFile = folder / "stderr.txt";
+  options.passDescriptors = {{pipe[1], kDisplayFdInServer}};
+  server = std::make_unique<e2e::ChildProcess>(options);
+  ::close(pipe[1]);
+
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  pollfd wait{pipe[0], POLLIN, 0};
+  bool complete = false;
+  while (!complete && std::chrono::steady_clock::now() < deadline && server->Running()) {
+    if (::poll(&wait, 1, 100) != 1) {
+      continue;
+    }
+    char c = 0;
+    if (::read(pipe[0], &c, 1) != 1) {
+      break;
+    }
+    complete = c == '\n';
+    if (!complete) {
+      number += c;
+    }
+  }
+  ::close(pipe[0]);
+  if (!complete || number.empty()) {
+    throw HarnessError(program + " did not start: " + ServerLog(folder));
+  }
+  return ":" + number;
+}
+
 }  // namespace
+
+XvfbWithoutRandr::XvfbWithoutRandr() : folder_(MakeTempFolder()) {
+  displayName_ = StartServer({"Xvfb", "-screen", "0", "1024x768x24", "-extension", "RANDR", "-nolisten", "tcp"},
+                             folder_, server_);
+}
+
+XvfbWithoutRandr::~XvfbWithoutRandr() {
+  server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
 
 struct XorgDummy::Connection {
   Display* display = nullptr;
@@ -104,44 +165,12 @@ std::optional<std::string> XorgDummy::WhyNot() {
 XorgDummy::XorgDummy() : folder_(MakeTempFolder()), connection_(std::make_unique<Connection>()) {
   std::ofstream(folder_ / "xorg.conf") << kConfig;
   std::filesystem::create_directory(folder_ / "conf.d");
-  std::array<int, 2> pipe{};
-  if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
-    throw HarnessError("cannot make a pipe");
-  }
-  e2e::LaunchOptions options;
   // -configdir points at an empty folder so that the system's snippets stay
-  // out; -displayfd makes the server pick a free display number and say it.
-  options.argv = {kXorg,       "-config", (folder_ / "xorg.conf").string(), "-configdir", (folder_ / "conf.d").string(),
-                  "-logfile",  (folder_ / "Xorg.log").string(),  "-displayfd", std::to_string(kDisplayFdInServer),
-                  "-noreset",  "-nolisten", "tcp"};
-  options.stderrFile = folder_ / "stderr.txt";
-  options.passDescriptors = {{pipe[1], kDisplayFdInServer}};
-  server_ = std::make_unique<e2e::ChildProcess>(options);
-  ::close(pipe[1]);
-
-  std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  pollfd wait{pipe[0], POLLIN, 0};
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::poll(&wait, 1, 100) == 1) {
-      char c = 0;
-      if (::read(pipe[0], &c, 1) != 1) {
-        break;
-      }
-      if (c == '\n') {
-        break;
-      }
-      number += c;
-    }
-    if (!server_->Running()) {
-      break;
-    }
-  }
-  ::close(pipe[0]);
-  if (number.empty()) {
-    throw HarnessError("Xorg did not start: " + Log());
-  }
-  displayName_ = ":" + number;
+  // out.
+  displayName_ = StartServer({kXorg, "-config", (folder_ / "xorg.conf").string(), "-configdir",
+                              (folder_ / "conf.d").string(), "-logfile", (folder_ / "Xorg.log").string(),
+                              "-noreset", "-nolisten", "tcp"},
+                             folder_, server_);
   XSetErrorHandler(&RecordXError);
   connection_->display = XOpenDisplay(displayName_.c_str());
   if (connection_->display == nullptr) {
@@ -225,13 +254,6 @@ int XorgDummy::CountPixels(ui::Rect area, std::uint32_t rgb) {
   return count;
 }
 
-std::string XorgDummy::Log() const {
-  std::ostringstream text;
-  for (const char* file : {"stderr.txt", "Xorg.log"}) {
-    std::ifstream in(folder_ / file);
-    text << in.rdbuf();
-  }
-  return text.str();
-}
+std::string XorgDummy::Log() const { return ServerLog(folder_); }
 
 }  // namespace ombrel::fullscreen

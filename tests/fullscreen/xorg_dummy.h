@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/child_process.h"
 #include "ui/geometry.h"
@@ -48,6 +49,23 @@ class XorgDummy {
   std::unique_ptr<e2e::ChildProcess> server_;
   std::string displayName_;
   std::unique_ptr<Connection> connection_;
+};
+
+// Xvfb at 1024 x 768 with the RandR extension switched off: an X server on
+// which no program can switch the mode at all.
+class XvfbWithoutRandr {
+ public:
+  XvfbWithoutRandr();
+  ~XvfbWithoutRandr();
+  XvfbWithoutRandr(const XvfbWithoutRandr&) = delete;
+  XvfbWithoutRandr& operator=(const XvfbWithoutRandr&) = delete;
+
+  const std::string& DisplayName() const { return displayName_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<e2e::ChildProcess> server_;
+  std::string displayName_;
 };
 
 }  // namespace ombrel::fullscreen
