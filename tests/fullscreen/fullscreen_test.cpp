@@ -207,8 +207,7 @@ TEST_F(FullScreenOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenRest
   EXPECT_EQ(server_->CurrentMode(), kDesktop);
   const auto frame = server_->WindowFrame("Ombrel probe");
   ASSERT_TRUE(frame.has_value());
-  EXPECT_EQ(frame->left, 175);
-  EXPECT_EQ(frame->top, 125);
+  EXPECT_EQ(*frame, (ui::Rect{175, 125, 674, 518})) << "the window is back at its own size";
   EXPECT_EQ(GuardiansOf(server_->DisplayName()), 0);
 }
 
