@@ -14,6 +14,9 @@ packages=(
   # the end-to-end tests read the pointer's shape (XFixes) and run some
   # scenarios under a real window manager
   libxfixes-dev openbox
+  # full screen: the display guardian restores the mode through XRandR; the
+  # tests switch modes for real on Xorg with the dummy driver, read by xrandr
+  libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
 )

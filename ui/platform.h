@@ -75,6 +75,10 @@ class Platform {
   // window manager does that, and off the screen on any desktop all the same.
   virtual void MinimizeWindow() = 0;
   virtual void DestroyWindow() = 0;
+  // The system's identifier of the main window, for the display-mode layer
+  // that binds full screen to it; 0 while there is none, and on platforms
+  // without such windows.
+  virtual std::uint32_t NativeWindowId() { return 0; }
   // Brings the given rectangles of the framebuffer to the window.
   virtual void Present(const Image16& framebuffer, std::span<const Rect> dirty) = 0;
 

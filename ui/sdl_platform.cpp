@@ -225,6 +225,10 @@ void SdlPlatform::ShowWindow(Point topLeft) {
   SDL_RaiseWindow(state_->window);
 }
 
+std::uint32_t SdlPlatform::NativeWindowId() {
+  return state_->window != nullptr ? SDL_GetWindowID(state_->window) : 0;
+}
+
 void SdlPlatform::HideWindow() {
   if (state_->window != nullptr && !state_->windowGone) SDL_HideWindow(state_->window);
 }

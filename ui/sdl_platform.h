@@ -34,6 +34,7 @@ class SdlPlatform final : public Platform {
   void HideWindow() override;
   void MinimizeWindow() override;
   void DestroyWindow() override;
+  std::uint32_t NativeWindowId() override;
   void Present(const Image16& framebuffer, std::span<const Rect> dirty) override;
   std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) override;
   Clock::time_point Now() override { return Clock::now(); }

@@ -1,0 +1,42 @@
+// The program's side of the display guardian (display/guardian): starting the
+// watcher before the first mode switch, and telling it when the program has
+// restored the display itself.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ombrel {
+
+class ModeGuardian {
+ public:
+  // Starts the guardian at `program` for the X display `displayName`, which
+  // the program is about to switch to width x height, and waits until it has
+  // recorded the screen's setting. Nothing when it cannot be started or
+  // cannot guard this display; full screen then goes on unguarded.
+  static std::unique_ptr<ModeGuardian> Start(const std::filesystem::path& program, const std::string& displayName,
+                                             int width, int height);
+  // Closes the connection: a guardian still armed then puts the recorded setting
+  // back. Waits up to a second for it to end.
+  ~ModeGuardian();
+  ModeGuardian(const ModeGuardian&) = delete;
+  ModeGuardian& operator=(const ModeGuardian&) = delete;
+
+  // The program has restored the display: the guardian ends without acting.
+  void Disarm();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  ModeGuardian(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
+
+  pid_t pid_;
+  int socket_;
+};
+
+// Where the guardian is: beside the running program.
+std::filesystem::path GuardianBesideProgram();
+
+}  // namespace ombrel

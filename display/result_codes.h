@@ -1,0 +1,58 @@
+// The result codes of the display-mode layer's operations, their one-line
+// meanings, and the failure the set-up raises for a code other than success.
+// The codes keep the values the old DirectDraw interface used, so a code in an
+// error box means the same as it always did.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ombrel {
+
+using ResultCode = std::uint32_t;
+
+inline constexpr ResultCode kDdOk = 0;
+inline constexpr ResultCode kDdErrUnsupported = 0x80004001;
+inline constexpr ResultCode kDdErrGeneric = 0x80004005;
+inline constexpr ResultCode kDdErrOutOfMemory = 0x8007000E;
+inline constexpr ResultCode kDdErrInvalidParams = 0x80070057;
+inline constexpr ResultCode kDdErrInvalidCaps = 0x88760064;
+inline constexpr ResultCode kDdErrInvalidMode = 0x88760078;
+inline constexpr ResultCode kDdErrInvalidObject = 0x88760082;
+inline constexpr ResultCode kDdErrNoCooperativeLevelSet = 0x887600D4;
+inline constexpr ResultCode kDdErrNoExclusiveMode = 0x887600E1;
+inline constexpr ResultCode kDdErrNotFound = 0x887600FF;
+inline constexpr ResultCode kDdErrSurfaceLost = 0x887601C2;
+inline constexpr ResultCode kDdErrWasStillDrawing = 0x8876021C;
+inline constexpr ResultCode kDdErrPrimarySurfaceAlreadyExists = 0x88760234;
+inline constexpr ResultCode kDdErrCantCreateDc = 0x88760249;
+
+// The one-line meaning of a code, or nothing for a code outside the table.
+std::optional<std::string_view> ResultCodeMeaning(ResultCode code);
+
+// "DirectDraw call failed: " + the code in capital hexadecimal without
+// leading zeros + a carriage return + its meaning ("Unrecognized error
+// value." for a code outside the table).
+std::string DirectDrawFailureText(ResultCode code);
+
+// The set-up's first step when this desktop offers no mode switching at all,
+// as it once read when the display library could not be found.
+inline constexpr std::string_view kNoDisplayLibraryText =
+    "Couldn't link to DDRAW.DLL. Check your DirectDraw installation.";
+
+// A failed step of the display set-up or restore. The text is what the error
+// box shows.
+class DirectDrawError : public std::runtime_error {
+ public:
+  explicit DirectDrawError(const std::string& text) : std::runtime_error(text) {}
+  // The failure for a step that answered `code`.
+  static DirectDrawError FromCode(ResultCode code) { return DirectDrawError(DirectDrawFailureText(code)); }
+};
+
+// Throws DirectDrawError for any code other than success.
+void CheckResult(ResultCode code);
+
+}  // namespace ombrel

@@ -1,0 +1,325 @@
+// The set-up and restore of full screen against a recording display: the
+// order of the steps, the texts of their failures, what the user is shown
+// and what goes on after a failure; and on the headless platform, the same
+// failure path through the shell's dispatch and error box.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "shell/shell.h"
+#include "display/faulty_display.h"
+#include "display/full_screen.h"
+#include "tests/display/recording_display.h"
+#include "ui/application.h"
+#include "ui/headless_platform.h"
+
+namespace ombrel::test {
+namespace {
+
+constexpr DisplayWindow kWindow = 7;
+
+// Thrown by the fake shell's stop: like the real one it is no std::exception.
+struct OrderlyStopped {};
+
+class RecordingShell final : public Shell {
+ public:
+  explicit RecordingShell(Log& log) : log_(log) {}
+  void ShowMessageDialog(std::string_view text) override {
+    log_.push_back("ShowMessageDialog(" + std::string(text) + ")");
+    if (stopInDialog) {
+      OrderlyStop();
+    }
+  }
+  void StopInOrder() override {
+    log_.push_back("OrderlyStop");
+    throw OrderlyStopped{};
+  }
+  bool stopInDialog = false;
+
+ private:
+  Log& log_;
+};
+
+// The main screen's three fields.
+struct Fields {
+  std::unique_ptr<TDirectDraw> DirectDrawObject;
+  TDirectDrawSurface* PrimarySurface = nullptr;
+  TDirectDrawSurface* BackSurface = nullptr;
+  FullScreenFields Refs() { return {DirectDrawObject, PrimarySurface, BackSurface}; }
+};
+
+const Log kSetUp = {
+    "create device",
+    "SetCooperativeLevel(7, 0x11)",
+    "SetDisplayMode(640, 480, 16)",
+    "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
+    "GetAttachedSurface(1, 0x4)",
+    "GetDC(1)",
+    "ReleaseDC(1, 0xDC)",
+};
+const Log kEnd = {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
+const Log kNoSurfaces = {"RestoreDisplayMode", "release device"};
+const std::string kDialog = "ShowMessageDialog(Nelze inicializovat DirectDraw!)";
+
+Log Joined(std::initializer_list<Log> parts) {
+  Log all;
+  for (const Log& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+RecordingDisplayScript Answering(const std::string& call, ResultCode code) {
+  RecordingDisplayScript script;
+  script.codes[call] = code;
+  return script;
+}
+
+RecordingDisplayScript NamingAttached(SurfaceId surface) {
+  RecordingDisplayScript script;
+  script.attachedAnswer = surface;
+  return script;
+}
+
+Log FirstOf(const Log& log, std::size_t count) { return Log(log.begin(), log.begin() + count); }
+
+// Runs the set-up, which must fail, and gives the text of what passed on.
+std::string FailureOfStart(Fields& fields, DisplayLibrary& library, Shell& shell) {
+  try {
+    StartFullScreen(fields.Refs(), library, kWindow, shell);
+  } catch (const DirectDrawError& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "the set-up did not fail";
+  return {};
+}
+
+TEST(DirectDrawFailureText, GivesTheCodeInCapitalHexThenACarriageReturnAndTheMeaning) {
+  const struct {
+    ResultCode code;
+    const char* text;
+  } cases[] = {
+      {0x88760078, "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode."},
+      {0x8876021C, "DirectDraw call failed: 8876021C\rThe surface is still being drawn to."},
+      {0x80004005, "DirectDraw call failed: 80004005\rThe display failed for a reason it did not give."},
+      {0x12345678, "DirectDraw call failed: 12345678\rUnrecognized error value."},
+      {0x5, "DirectDraw call failed: 5\rUnrecognized error value."},
+      {0xABCDEF01, "DirectDraw call failed: ABCDEF01\rUnrecognized error value."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectDrawFailureText(c.code), c.text) << std::hex << c.code;
+  }
+}
+
+TEST(StartFullScreen, MakesTheSixStepsInOrderAndEndFullScreenUndoesThem) {
+  Log log;
+  RecordingDisplayLibrary library(log);
+  RecordingShell shell(log);
+  Fields fields;
+  StartFullScreen(fields.Refs(), library, kWindow, shell);
+  EXPECT_EQ(log, kSetUp);
+  ASSERT_NE(fields.DirectDrawObject, nullptr);
+  EXPECT_EQ(fields.PrimarySurface->Id(), 1U);
+  EXPECT_EQ(fields.BackSurface->Id(), 2U);
+
+  log.clear();
+  EndFullScreen(fields.Refs());
+  EXPECT_EQ(log, kEnd);
+  EXPECT_EQ(fields.DirectDrawObject, nullptr);
+  EXPECT_EQ(fields.PrimarySurface, nullptr);
+  EXPECT_EQ(fields.BackSurface, nullptr);
+
+  log.clear();
+  EndFullScreen(fields.Refs());
+  EXPECT_TRUE(log.empty()) << "with nothing set up, EndFullScreen does nothing";
+}
+
+// Each step failed on purpose through the layer's seam: the message first,
+// then the clean-up of whatever had been made, then the same failure.
+TEST(StartFullScreen, AFailedStepShowsTheMessageCleansUpAndPassesTheFailureOn) {
+  const std::string noLibrary(kNoDisplayLibraryText);
+  const struct {
+    const char* name;
+    DisplayFault fault;
+    std::size_t callsBefore;  // calls of kSetUp made before the failing one
+    Log cleanUp;
+    std::string text;
+  } cases[] = {
+      {"no mode switching on this desktop", {DisplayStep::kCreate, kDdOk, true}, 0, {}, noLibrary},
+      {"the device", {DisplayStep::kCreate, 0x80004005}, 0, {}, DirectDrawFailureText(0x80004005)},
+      {"the cooperative level", {DisplayStep::kCooperativeLevel, 0x80070057}, 1, kNoSurfaces,
+       DirectDrawFailureText(0x80070057)},
+      {"the mode", {DisplayStep::kDisplayMode, 0x88760078}, 2, kNoSurfaces,
+       "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode."},
+      {"the primary surface", {DisplayStep::kCreateSurface, 0x8007000E}, 3, kNoSurfaces,
+       DirectDrawFailureText(0x8007000E)},
+      {"the back buffer", {DisplayStep::kAttachedSurface, 0x88760064}, 4, kEnd, DirectDrawFailureText(0x88760064)},
+      {"the device context", {DisplayStep::kDeviceContext, 0x88760249}, 5, kEnd, DirectDrawFailureText(0x88760249)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingDisplayLibrary real(log);
+    FaultyDisplayLibrary library(real, c.fault);
+    RecordingShell shell(log);
+    Fields fields;
+    EXPECT_EQ(FailureOfStart(fields, library, shell), c.text);
+    // The seam answers the failing step itself, so the recording display
+    // sees the calls before it only.
+    Log expected = FirstOf(kSetUp, c.callsBefore);
+    expected.push_back(kDialog);
+    expected.insert(expected.end(), c.cleanUp.begin(), c.cleanUp.end());
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(fields.DirectDrawObject, nullptr);
+  }
+}
+
+TEST(StartFullScreen, ADeviceContextStillInUseIsNoFailureAndIsNotGivenBack) {
+  Log log;
+  RecordingDisplayLibrary library(log, Answering("GetDC", kDdErrWasStillDrawing));
+  RecordingShell shell(log);
+  Fields fields;
+  StartFullScreen(fields.Refs(), library, kWindow, shell);
+  EXPECT_EQ(log, FirstOf(kSetUp, 6));
+  EXPECT_NE(fields.DirectDrawObject, nullptr);
+}
+
+TEST(StartFullScreen, ABackBufferNotMadeWithThePrimarySurfaceIsAFailure) {
+  for (const SurfaceId answer : {SurfaceId{1}, SurfaceId{9}}) {
+    Log log;
+    RecordingDisplayLibrary library(log, NamingAttached(answer));
+    RecordingShell shell(log);
+    Fields fields;
+    EXPECT_EQ(FailureOfStart(fields, library, shell),
+              "DirectDraw returned a surface that is not attached to the primary surface.")
+        << "surface " << answer << " was taken for the back buffer";
+    EXPECT_EQ(log, Joined({FirstOf(kSetUp, 5), {kDialog}, kEnd}));
+  }
+}
+
+// A restore that fails inside the failure path takes the first failure's
+// place, and the object stays held: it is neither released nor cleared.
+TEST(StartFullScreen, AFailingRestoreReplacesTheFirstFailureAndKeepsTheObject) {
+  Log log;
+  RecordingDisplayLibrary real(log, Answering("RestoreDisplayMode", kDdErrGeneric));
+  FaultyDisplayLibrary library(real, {DisplayStep::kCreateSurface, kDdErrOutOfMemory});
+  RecordingShell shell(log);
+  Fields fields;
+  EXPECT_EQ(FailureOfStart(fields, library, shell), DirectDrawFailureText(kDdErrGeneric));
+  EXPECT_EQ(log, Joined({FirstOf(kSetUp, 3), {kDialog, "RestoreDisplayMode"}}));
+  EXPECT_NE(fields.DirectDrawObject, nullptr);
+
+  // The destroy handler's EndFullScreen later finds the object and ends it.
+  log.clear();
+  EndFullScreen(fields.Refs());
+  EXPECT_EQ(log, (Log{"RestoreDisplayMode", "release device"}));
+  EXPECT_EQ(fields.DirectDrawObject, nullptr);
+}
+
+TEST(EndFullScreen, AFailingRestorePassesOnAndLeavesTheObjectHeld) {
+  Log log;
+  RecordingDisplayLibrary library(log, Answering("RestoreDisplayMode", kDdErrGeneric));
+  RecordingShell shell(log);
+  Fields fields;
+  StartFullScreen(fields.Refs(), library, kWindow, shell);
+  log.clear();
+  EXPECT_THROW(EndFullScreen(fields.Refs()), DirectDrawError);
+  EXPECT_EQ(log, (Log{"RestoreDisplayMode"}));
+  EXPECT_NE(fields.DirectDrawObject, nullptr);
+  EXPECT_NE(fields.PrimarySurface, nullptr);
+}
+
+// An orderly stop that comes while the failure's message is open is no
+// failure of the set-up: it passes through untouched, and the clean-up is
+// left to the stop, which destroys the screen.
+TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
+  Log log;
+  RecordingDisplayLibrary real(log);
+  FaultyDisplayLibrary library(real, {DisplayStep::kDeviceContext, kDdErrCantCreateDc});
+  RecordingShell shell(log);
+  shell.stopInDialog = true;
+  Fields fields;
+  EXPECT_THROW(StartFullScreen(fields.Refs(), library, kWindow, shell), OrderlyStopped);
+  EXPECT_EQ(log, Joined({FirstOf(kSetUp, 5), {kDialog, "OrderlyStop"}}));
+  EXPECT_NE(fields.DirectDrawObject, nullptr);
+}
+
+// The whole path on the headless platform: a form whose show handler sets up
+// full screen and whose destroy handler ends it, the shell's real dispatch,
+// message dialog and error box, and the placement after the show handler.
+// The shell is the program's own.
+class FullScreenForm final : public ui::Form {
+ public:
+  FullScreenForm(ui::Application& app, DisplayLibrary& library, Shell& shell)
+      : ui::Form(app, {.caption = "Ombrel", .clientSize = {674, 518}, .designPosition = {}, .colour = 0, .icon = nullptr}) {
+    OnShow = [this, &library, &shell](ui::Form&) {
+      if (fields.DirectDrawObject == nullptr) {
+        StartFullScreen(fields.Refs(), library, kWindow, shell);
+      }
+    };
+    OnDestroy = [this](ui::Form&) { EndFullScreen(fields.Refs()); };
+  }
+  Fields fields;
+};
+
+Log RunHeadless(const std::optional<DisplayFault>& fault, RecordingDisplayScript script) {
+  ui::HeadlessPlatform platform({1024, 768});
+  script.onSwitched = [&] { platform.SetScreenSize({640, 480}); };
+  script.onRestored = [&] { platform.SetScreenSize({1024, 768}); };
+  RecordingDisplayLibrary real(platform.Log(), std::move(script));
+  FaultyDisplayLibrary faulty(real, fault.value_or(DisplayFault{}));
+  DisplayLibrary& library = fault ? static_cast<DisplayLibrary&>(faulty) : real;
+  {
+    ui::Application app(platform);
+    app.SetTitle("Ombrel '99");
+    ProgramShell shell(app);
+    app.CreateForm<FullScreenForm>(library, shell);
+    app.Run();
+    app.Shutdown();
+  }
+  Log log = platform.Log();
+  std::erase_if(log, [](const std::string& line) {
+    return line.starts_with("create window") || line.starts_with("script ended");
+  });
+  return log;
+}
+
+TEST(FullScreenOnTheShell, SuccessPlacesTheWindowAtTheCornerAndTheDestroyHandlerRestores) {
+  EXPECT_EQ(RunHeadless(std::nullopt, RecordingDisplayScript()),
+            Joined({kSetUp, {"show window at 0,0", "hide window"}, kEnd, {"destroy window"}}));
+}
+
+TEST(FullScreenOnTheShell, AFailureAfterTheSwitchShowsTheMessageRestoresThenTheErrorBoxThenTheWindowCentred) {
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::kCreateSurface, kDdErrInvalidMode}, RecordingDisplayScript()),
+            Joined({FirstOf(kSetUp, 3),
+                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
+                     "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
+                     "show window at 175,125", "hide window", "destroy window"}}));
+}
+
+TEST(FullScreenOnTheShell, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary) {
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::kCreate, kDdOk, true}, RecordingDisplayScript()),
+            (Log{"message dialog: Nelze inicializovat DirectDraw!",
+                 "error box: Couldn't link to DDRAW.DLL. Check your DirectDraw installation.",
+                 "show window at 175,125", "hide window", "destroy window"}));
+}
+
+// A restore that fails in the failure path: its failure reaches the error
+// box in place of the first, the display stays at 640 x 480 so the window is
+// placed at the corner, and the destroy handler restores at the end.
+TEST(FullScreenOnTheShell, AFailingRestoreInTheFailurePathIsReportedAndTheDestroyHandlerRestoresLater) {
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::kDeviceContext, kDdErrCantCreateDc},
+                        Answering("RestoreDisplayMode", kDdErrGeneric)),
+            Joined({FirstOf(kSetUp, 5),
+                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",
+                     "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
+                     "show window at 0,0", "hide window"},
+                    kEnd,
+                    {"destroy window"}}));
+}
+
+}  // namespace
+}  // namespace ombrel::test

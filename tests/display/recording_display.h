@@ -1,0 +1,115 @@
+// A display library that writes every call into a shared log and answers
+// with the codes a test sets, for the tests of the set-up and restore.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/display_driver.h"
+
+namespace ombrel::test {
+
+using Log = std::vector<std::string>;
+
+struct RecordingDisplayScript {
+  // The code each operation answers, by name ("SetDisplayMode"); success
+  // when not given. "RestoreDisplayMode" fails only the first time.
+  std::map<std::string, ResultCode> codes;
+  // What GetAttachedSurface names; 0: the back buffer it made.
+  SurfaceId attachedAnswer = 0;
+  // Run after the mode switch and after the restore, as the screen size
+  // changes with them.
+  std::function<void()> onSwitched, onRestored;
+};
+
+class RecordingDisplayLibrary final : public DisplayLibrary {
+ public:
+  RecordingDisplayLibrary(Log& log, RecordingDisplayScript script = {}) : log_(log), script_(std::move(script)) {}
+
+  bool Linked() const override { return true; }
+  ResultCode CreateDevice(std::unique_ptr<DisplayDevice>& device) override;
+
+ private:
+  class Device;
+  Log& log_;
+  RecordingDisplayScript script_;
+};
+
+class RecordingDisplayLibrary::Device final : public DisplayDevice {
+ public:
+  Device(Log& log, RecordingDisplayScript& script) : log_(log), script_(script) {}
+  ~Device() override { log_.push_back("release device"); }
+
+  ResultCode SetCooperativeLevel(DisplayWindow window, std::uint32_t flags) override {
+    return Answer("SetCooperativeLevel(" + std::to_string(window) + ", " + Hex(flags) + ")");
+  }
+  ResultCode SetDisplayMode(int width, int height, int bitsPerPixel) override {
+    const ResultCode code = Answer("SetDisplayMode(" + std::to_string(width) + ", " + std::to_string(height) +
+                                   ", " + std::to_string(bitsPerPixel) + ")");
+    if (code == kDdOk && script_.onSwitched) {
+      script_.onSwitched();
+    }
+    return code;
+  }
+  ResultCode CreateSurface(const SurfaceDescription& d, SurfaceChain& made) override {
+    const ResultCode code = Answer("CreateSurface(size " + std::to_string(d.size) + ", flags " + Hex(d.flags) +
+                                   ", back buffers " + std::to_string(d.backBufferCount) + ", caps " +
+                                   Hex(d.caps) + ")");
+    if (code == kDdOk) {
+      made = {.primary = 1, .backBuffers = {2}};
+    }
+    return code;
+  }
+  ResultCode GetAttachedSurface(SurfaceId surface, std::uint32_t caps, SurfaceId& attached) override {
+    const ResultCode code = Answer("GetAttachedSurface(" + std::to_string(surface) + ", " + Hex(caps) + ")");
+    attached = script_.attachedAnswer != 0 ? script_.attachedAnswer : 2;
+    return code;
+  }
+  ResultCode GetDC(SurfaceId surface, DeviceContext& dc) override {
+    dc = 0xDC;
+    return Answer("GetDC(" + std::to_string(surface) + ")");
+  }
+  ResultCode ReleaseDC(SurfaceId surface, DeviceContext dc) override {
+    return Answer("ReleaseDC(" + std::to_string(surface) + ", " + Hex(static_cast<std::uint32_t>(dc)) + ")");
+  }
+  ResultCode RestoreDisplayMode() override {
+    const ResultCode code = Answer("RestoreDisplayMode");
+    script_.codes.erase("RestoreDisplayMode");
+    if (code == kDdOk && script_.onRestored) {
+      script_.onRestored();
+    }
+    return code;
+  }
+  void ReleaseSurface(SurfaceId surface) override { log_.push_back("release surface " + std::to_string(surface)); }
+
+ private:
+  static std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+  }
+  ResultCode Answer(const std::string& call) {
+    log_.push_back(call);
+    const std::string name = call.substr(0, call.find('('));
+    const auto it = script_.codes.find(name);
+    return it == script_.codes.end() ? kDdOk : it->second;
+  }
+
+  Log& log_;
+  RecordingDisplayScript& script_;
+};
+
+inline ResultCode RecordingDisplayLibrary::CreateDevice(std::unique_ptr<DisplayDevice>& device) {
+  log_.push_back("create device");
+  const auto it = script_.codes.find("CreateDevice");
+  if (it != script_.codes.end()) {
+    return it->second;
+  }
+  device = std::make_unique<Device>(log_, script_);
+  return kDdOk;
+}
+
+}  // namespace ombrel::test
