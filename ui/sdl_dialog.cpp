@@ -202,6 +202,7 @@ class Dialog {
       }
       if (IsWindowDestroyed(e, window_.get())) {
         // Another program destroyed the box: it counts as answered.
+        PrepareToDestroyGoneWindow(window_.get());
         closed_ = true;
         continue;
       }

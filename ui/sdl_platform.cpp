@@ -243,6 +243,7 @@ void SdlPlatform::MinimizeWindow() {
 }
 
 void SdlPlatform::DestroyWindow() {
+  if (state_->window != nullptr && state_->windowGone) PrepareToDestroyGoneWindow(state_->window);
   if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
   state_->window = nullptr;
   state_->windowGone = false;

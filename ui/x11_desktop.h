@@ -40,6 +40,13 @@ void KeepX11ErrorsFromEndingTheProgram();
 // when the owner is clicked. SDL marks it only as transient for the owner.
 void MarkX11WindowModal(SDL_Window* window);
 
+// Lets SDL destroy a window that another program has destroyed already.
+// Destroying a shown window, SDL first hides it and waits for the X server
+// to report it unmapped, which for a window that is gone may never come; an
+// unmap report put back into SDL's queue ends that wait at once. Call before
+// SDL_DestroyWindow on such a window.
+void PrepareToDestroyGoneWindow(SDL_Window* window);
+
 // SDL must hand over the X events it reads (as SDL_SYSWMEVENT) for this to
 // see anything: true when `event` says that `window` was destroyed, which
 // only another program can have done.

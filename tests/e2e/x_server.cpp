@@ -318,14 +318,25 @@ RgbImage XServer::Grab(ui::Rect area) {
   return out;
 }
 
-void XServer::SendCloseRequest(unsigned long window) {
+namespace {
+
+// A client message of 32-bit items about `window`.
+XEvent ClientMessageAbout(Window window, Atom type, long first, long second) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = connection_->wmProtocols;
+  event.xclient.message_type = type;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(connection_->wmDeleteWindow);
-  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.data.l[0] = first;
+  event.xclient.data.l[1] = second;
+  return event;
+}
+
+}  // namespace
+
+void XServer::SendCloseRequest(unsigned long window) {
+  XEvent event =
+      ClientMessageAbout(window, connection_->wmProtocols, static_cast<long>(connection_->wmDeleteWindow), CurrentTime);
   g_lastXError = 0;
   XSendEvent(connection_->display, window, False, NoEventMask, &event);
   XSync(connection_->display, False);
@@ -382,13 +393,8 @@ std::vector<unsigned long> XServer::StackingOrder() {
 }
 
 void XServer::AskWindowManagerToClose(unsigned long window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = connection_->closeWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = CurrentTime;
-  event.xclient.data.l[1] = 2;  // from a pager or a task bar, as a user's click is
+  // Source 2: from a pager or a task bar, as a user's click is.
+  XEvent event = ClientMessageAbout(window, connection_->closeWindow, CurrentTime, 2);
   XSendEvent(connection_->display, connection_->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &event);
   XSync(connection_->display, False);
