@@ -11,6 +11,9 @@ packages=(
   libsdl2-dev libopenmpt-dev libx11-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   # the tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
+  # the title check reads the menu with Tesseract; the song generator and its
+  # tests measure loudness and true peak with libebur128
+  tesseract-ocr tesseract-ocr-eng libebur128-dev
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
 )
