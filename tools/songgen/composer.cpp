@@ -29,6 +29,8 @@ constexpr std::uint8_t kOctaveTrill = 0xC0;
 constexpr std::uint8_t kRoll = 0x92;  // Retrigger every second tick.
 constexpr std::uint8_t kPadTremolo = 0x86;
 constexpr std::uint8_t kSwellUp = 0x10;
+constexpr std::uint8_t kFineUp = 0xA1;    // Extended: one volume step up.
+constexpr std::uint8_t kFineDown = 0xB1;  // Extended: one volume step down.
 
 // Middle-C based note numbers (60 is C-4), as in the melody strings.
 using Pitch = int;
@@ -498,7 +500,14 @@ void WritePad(Timeline& t, const Song& song, const Span& span, std::vector<Pitch
       switch (song.padMotion) {
         case PadMotion::kHold: break;
         case PadMotion::kSwell:
-          if (sinceNote <= 6) t.effect(row, channel, Effect::VolumeSlide, kSwellUp);
+          // The chord swells in, then breathes: a unit up, a unit down, in
+          // turns of four rows, each voice a beat behind the one below.
+          if (sinceNote <= 6) {
+            t.effect(row, channel, Effect::VolumeSlide, kSwellUp);
+          } else {
+            const bool up = ((sinceNote + 4 * v) / 4) % 2 == 0;
+            t.effect(row, channel, Effect::Extended, up ? kFineUp : kFineDown);
+          }
           break;
         case PadMotion::kTremolo: t.effect(row, channel, kTremolo, kPadTremolo); break;
         case PadMotion::kDrift: {

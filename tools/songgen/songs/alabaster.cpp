@@ -12,6 +12,7 @@ Song Alabaster() {
   song.fileName = "alabaste.xm";
   song.tempo = 84;
   song.humanize = 5;
+  song.hatPanning = {0x68, 0x98};
   song.echoDelay = 6;
   song.echoVolume = 50;
   song.leadVibrato = 0x33;

@@ -15,6 +15,7 @@ Song FuzzyBeatles() {
   song.rowsPerBar = 12;
   song.patternRows = 48;
   song.humanize = 9;
+  song.hatPanning = {0x90, 0xB0};
   song.echoDelay = 0;
   song.leadVibrato = 0x46;
   song.bassLow = 28;

@@ -1,7 +1,8 @@
 // Sweet Harmony: smooth jazz-funk at 96 beats in D flat, swung on the
-// sixteenths. An FM electric piano comping in three voices, a slap bass
-// that punches and glides, rim shots, shaker, vibes, a soft lead with its
-// echo and a muted horn answering it in the chorus.
+// sixteenths. An FM electric piano comping in three voices that wander
+// across the stereo field, a slap bass that punches and glides, rim shots,
+// shaker, vibes, a soft lead with its echo and a muted horn answering it in
+// the chorus.
 #include "tools/songgen/palette.h"
 #include "tools/songgen/song_book.h"
 
@@ -22,7 +23,7 @@ Song SweetHarmony() {
   song.bassLow = 30;
   song.padCenter = 63;
   song.padVoices = 3;
-  song.padMotion = PadMotion::kHold;
+  song.padMotion = PadMotion::kDrift;
   song.arpLow = 72;
 
   auto& in = song.instruments;
@@ -81,7 +82,7 @@ Song SweetHarmony() {
   in[static_cast<std::size_t>(Role::Counter)] = horn;
 
   // Kick, snare, clap, closed hat, open hat, crash, tom, rim, shaker, bass, pad, arp, lead, echo, counter.
-  song.mix = {64, 52, 0, 32, 28, 0, 0, 40, 30, 64, 40, 34, 54, 50, 40};
+  song.mix = {64, 52, 0, 40, 34, 0, 0, 40, 36, 64, 40, 36, 54, 50, 40};
 
   song.grooves = {
       {.kick = "x......x..x.....", .snare = "....x..g....x...", .hat = "x.xgx.xgx.xgx.xo", .extra = "..s...s...s...s."},

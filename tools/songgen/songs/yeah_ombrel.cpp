@@ -13,6 +13,7 @@ Song YeahOmbrel() {
   song.fileName = "yeah.xm";
   song.tempo = 112;
   song.humanize = 10;
+  song.hatPanning = {0x50, 0xB0};
   song.echoDelay = 2;
   song.echoVolume = 55;
   song.leadVibrato = 0x38;
