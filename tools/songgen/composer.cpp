@@ -278,8 +278,10 @@ class Timeline {
     cell.instrument = static_cast<std::uint8_t>(instrument);
     setVolume(cell, role, velocity);
   }
+  // The section being written plays its notes at this share of their volume.
+  void setLevel(int percent) { level_ = percent; }
   void setVolume(Cell& cell, Role role, int velocity) const {
-    const int volume = (velocity * song_.mix[static_cast<std::size_t>(role)] + 32) / 64;
+    const int volume = (velocity * level_ / 100 * song_.mix[static_cast<std::size_t>(role)] + 32) / 64;
     cell.volume = static_cast<std::uint8_t>(kVolumeColumnSet + std::clamp(volume, 1, 64));
   }
   void release(int row, int channel) {
@@ -318,6 +320,7 @@ class Timeline {
   const ChannelPlan& plan_;
   Pattern grid_;
   std::array<int, kRoleCount> instrumentOf_{};
+  int level_ = 100;
 };
 
 // Where a section lies in the song and what it plays over.
@@ -694,6 +697,7 @@ Module Compose(const Song& song) {
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const Span& span = spans[s];
     const std::size_t next = s + 1 < spans.size() ? s + 1 : static_cast<std::size_t>(song.loopSection);
+    timeline.setLevel(std::clamp(span.section->level, 10, 100));
     WriteDrums(timeline, song, span);
     WriteBass(timeline, song, span, spans[next].chords.front());
     WritePad(timeline, song, span, voicing);

@@ -77,6 +77,7 @@ struct Section {
   std::string counter{};  // Empty for none.
   int fill = -1;       // The last bar plays this fill of the song.
   bool crash = false;  // A crash on the first beat.
+  int level = 100;     // Every note's volume in percent, for quieter and louder sections.
 };
 
 // How the pad moves while it holds a chord.

@@ -113,16 +113,16 @@ Song Alabaster() {
   const std::string counterA = "r:16 | E5:8~ G5:8 | A5:8 E5:8 | F#5:16v";
 
   song.sections = {
-      {.chords = chordsA, .groove = 3, .pad = 0, .arp = 1},
+      {.chords = chordsA, .groove = 3, .pad = 0, .arp = 1, .level = 70},
       {.chords = chordsA8, .groove = 0, .bass = 0, .pad = 0, .arp = 1, .lead = leadA, .fill = 1},
       {.chords = chordsA8, .groove = 1, .bass = 1, .pad = 0, .arp = 0, .lead = leadA2, .fill = 0, .crash = true},
       {.chords = chordsB, .groove = 1, .bass = 3, .pad = 0, .arp = 2, .lead = leadB, .counter = counterB, .fill = 0, .crash = true},
-      {.chords = chordsA, .groove = 3, .pad = 0, .lead = sparse, .counter = counterA},
+      {.chords = chordsA, .groove = 3, .pad = 0, .lead = sparse, .counter = counterA, .level = 65},
       {.chords = chordsC, .groove = 2, .bass = 2, .pad = 0, .arp = 1, .lead = leadC, .fill = 1},
       {.chords = chordsC, .groove = 2, .bass = 0, .pad = 0, .arp = 0, .lead = leadC, .counter = counterC, .fill = 0},
       {.chords = chordsA8, .groove = 1, .bass = 3, .pad = 0, .arp = 2, .lead = leadA, .counter = counterA8, .crash = true},
       {.chords = chordsB, .groove = 1, .bass = 1, .pad = 0, .arp = 0, .lead = leadB, .fill = 1},
-      {.chords = chordsA, .groove = 0, .bass = 2, .pad = 0, .arp = 1, .counter = counterA},
+      {.chords = chordsA, .groove = 0, .bass = 2, .pad = 0, .arp = 1, .counter = counterA, .level = 75},
   };
   song.loopSection = 1;
   return song;

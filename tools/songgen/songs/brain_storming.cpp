@@ -115,11 +115,11 @@ Song BrainStorming() {
   const std::string breakLead = "A5:16~ | B5:16~ | C6:8 E6:8 | E6:16v | A5:16~ | B5:16~ | B5:8 G#5:8 | G#5:16v";
 
   song.sections = {
-      {.chords = am8, .groove = 0, .fill = 1},
+      {.chords = am8, .groove = 0, .fill = 1, .level = 92},
       {.chords = am8, .groove = 1, .bass = 0, .fill = 0},
       {.chords = main8, .groove = 2, .bass = 1, .arp = 0, .fill = 0, .crash = true},
       {.chords = main8, .groove = 2, .bass = 1, .arp = 2, .lead = leadA, .fill = 1},
-      {.chords = break8, .groove = 3, .bass = 3, .pad = 0, .arp = 1, .lead = breakLead},
+      {.chords = break8, .groove = 3, .bass = 3, .pad = 0, .arp = 1, .lead = breakLead, .level = 80},
       {.chords = rise4, .groove = 4, .pad = 0, .arp = 2},
       {.chords = main8, .groove = 2, .bass = 2, .pad = 0, .arp = 0, .lead = leadB, .fill = 0, .crash = true},
       {.chords = main8, .groove = 2, .bass = 1, .arp = 2, .lead = leadA, .fill = 1},

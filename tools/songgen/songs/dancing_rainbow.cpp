@@ -117,13 +117,13 @@ Song DancingRainbow() {
       {.chords = verse, .groove = 0, .bass = 0, .pad = 1, .arp = 0, .fill = 1},
       {.chords = verse, .groove = 1, .bass = 1, .pad = 2, .arp = 0, .lead = leadV, .fill = 0, .crash = true},
       {.chords = chorus, .groove = 2, .bass = 0, .pad = 0, .arp = 1, .lead = leadC, .fill = 0, .crash = true},
-      {.chords = breakdown, .groove = 3, .pad = 0, .arp = 2, .counter = whistleBreak},
+      {.chords = breakdown, .groove = 3, .pad = 0, .arp = 2, .counter = whistleBreak, .level = 70},
       {.chords = verse, .groove = 1, .bass = 2, .pad = 2, .arp = 0, .lead = leadV, .fill = 1, .crash = true},
       {.chords = chorus, .groove = 2, .bass = 0, .pad = 0, .arp = 1, .lead = leadC, .counter = counterC, .fill = 0, .crash = true},
       {.chords = bridge, .groove = 1, .bass = 1, .pad = 0, .arp = 2, .lead = leadBridge, .fill = 1},
       {.chords = chorus, .groove = 2, .bass = 0, .pad = 0, .arp = 1, .lead = leadC2, .counter = counterC, .fill = 0, .crash = true},
       {.chords = chorus, .groove = 2, .bass = 1, .pad = 2, .arp = 1, .lead = leadC, .counter = counterC, .fill = 1, .crash = true},
-      {.chords = breakdown, .groove = 0, .bass = 0, .pad = 1, .arp = 2},
+      {.chords = breakdown, .groove = 0, .bass = 0, .pad = 1, .arp = 2, .level = 80},
   };
   song.loopSection = 1;
   return song;

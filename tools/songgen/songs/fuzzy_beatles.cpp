@@ -110,13 +110,13 @@ Song FuzzyBeatles() {
   const std::string counterBridge = "E4:12 | G#4:12 | F#4:12 | A4:12 | A4:12 | B4:12 | G#4:12 | B4:12";
 
   song.sections = {
-      {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1},
-      {.chords = blues, .groove = 0, .bass = 0, .arp = 0, .lead = leadVerse, .fill = 1},
+      {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1, .level = 80},
+      {.chords = blues, .groove = 0, .bass = 0, .arp = 0, .lead = leadVerse, .fill = 1, .level = 72},
       {.chords = blues, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = leadVerse2, .counter = counterVerse, .fill = 0, .crash = true},
-      {.chords = bridge, .groove = 2, .bass = 2, .pad = 0, .lead = leadBridge, .counter = counterBridge, .fill = 1},
-      {.chords = blues, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .lead = leadVerse, .counter = counterVerse, .fill = 0, .crash = true},
+      {.chords = bridge, .groove = 2, .bass = 2, .pad = 0, .lead = leadBridge, .counter = counterBridge, .fill = 1, .level = 68},
+      {.chords = blues, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .lead = leadVerse, .counter = counterVerse, .fill = 0, .crash = true, .level = 85},
       {.chords = blues, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = solo, .fill = 0, .crash = true},
-      {.chords = bridge, .groove = 2, .bass = 0, .pad = 0, .arp = 0, .lead = leadBridge, .fill = 1},
+      {.chords = bridge, .groove = 2, .bass = 0, .pad = 0, .arp = 0, .lead = leadBridge, .fill = 1, .level = 68},
       {.chords = blues, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = leadVerse2, .counter = counterVerse, .fill = 0, .crash = true},
       {.chords = intro, .groove = 0, .bass = 1, .pad = 0, .arp = 1, .fill = 1},
   };

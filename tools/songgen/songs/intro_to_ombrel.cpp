@@ -107,16 +107,16 @@ Song IntroToOmbrel() {
       "C6:8 Eb6:8 | D6:8 F6:8 | G6:8 F6:4 D6:4 | Eb6:16~ | C6:4 Eb6:4 Ab6:8 | Bb6:4 F6:4 D6:8 | B5:8 D6:8 | C6:16v";
 
   song.sections = {
-      {.chords = opening, .groove = 0, .bass = 0, .pad = 0, .fill = 1},
-      {.chords = themeA, .groove = 3, .bass = 0, .pad = 0, .lead = leadA, .fill = 1},
+      {.chords = opening, .groove = 0, .bass = 0, .pad = 0, .fill = 1, .level = 65},
+      {.chords = themeA, .groove = 3, .bass = 0, .pad = 0, .lead = leadA, .fill = 1, .level = 80},
       {.chords = themeB, .groove = 1, .bass = 1, .pad = 0, .lead = leadB, .fill = 0, .crash = true},
-      {.chords = interlude, .groove = 3, .pad = 0, .counter = fluteInterlude},
+      {.chords = interlude, .groove = 3, .pad = 0, .counter = fluteInterlude, .level = 60},
       {.chords = themeA, .groove = 1, .bass = 1, .pad = 0, .lead = leadA, .counter = fluteA, .fill = 1, .crash = true},
       {.chords = themeB, .groove = 2, .bass = 2, .pad = 0, .lead = leadB, .fill = 0},
       {.chords = climax, .groove = 2, .bass = 2, .pad = 0, .lead = leadClimax, .fill = 1, .crash = true},
-      {.chords = interlude, .groove = 0, .bass = 0, .pad = 0, .counter = fluteInterlude, .fill = 1},
+      {.chords = interlude, .groove = 0, .bass = 0, .pad = 0, .counter = fluteInterlude, .fill = 1, .level = 62},
       {.chords = themeA, .groove = 2, .bass = 2, .pad = 0, .lead = leadA, .counter = fluteA, .fill = 0, .crash = true},
-      {.chords = opening, .groove = 3, .bass = 0, .pad = 0, .fill = 1},
+      {.chords = opening, .groove = 3, .bass = 0, .pad = 0, .fill = 1, .level = 70},
   };
   song.loopSection = 1;
   return song;

@@ -119,14 +119,14 @@ Song SweetHarmony() {
       "C6:4 Ab5:4 F5:8~ | F5:4 Ab5:4 Db6:8 | Bb5:4 Gb5:4 F5:8 | Ab5:16v";
 
   song.sections = {
-      {.chords = intro, .groove = 2, .bass = 2, .pad = 2, .arp = 0},
+      {.chords = intro, .groove = 2, .bass = 2, .pad = 2, .arp = 0, .level = 80},
       {.chords = verse, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .lead = leadV, .fill = 1},
       {.chords = chorus, .groove = 1, .bass = 1, .pad = 1, .arp = 1, .lead = leadC, .counter = hornC, .fill = 0},
       {.chords = verse, .groove = 0, .bass = 1, .pad = 0, .arp = 1, .lead = leadV2, .fill = 1},
       {.chords = chorus, .groove = 1, .bass = 1, .pad = 1, .arp = 0, .lead = leadC, .counter = hornC, .fill = 0},
-      {.chords = bridge, .groove = 2, .bass = 2, .pad = 2, .arp = 1, .lead = leadBridge, .fill = 1},
+      {.chords = bridge, .groove = 2, .bass = 2, .pad = 2, .arp = 1, .lead = leadBridge, .fill = 1, .level = 82},
       {.chords = chorus, .groove = 1, .bass = 0, .pad = 1, .arp = 1, .lead = leadC, .counter = hornC, .fill = 0},
-      {.chords = intro, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .fill = 1},
+      {.chords = intro, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .fill = 1, .level = 85},
   };
   song.loopSection = 1;
   return song;

@@ -112,12 +112,12 @@ Song YeahOmbrel() {
   const std::string held = "G5:16~ | A5:16~ | Bb5:16~ | D6:16v";
 
   song.sections = {
-      {.chords = down, .groove = 3, .pad = 0, .fill = 1},
+      {.chords = down, .groove = 3, .pad = 0, .fill = 1, .level = 75},
       {.chords = partA, .groove = 0, .bass = 0, .lead = leadA, .fill = 0, .crash = true},
       {.chords = partA, .groove = 2, .bass = 1, .pad = 1, .arp = 0, .lead = leadA, .counter = shouts, .fill = 0},
       {.chords = partB, .groove = 2, .bass = 0, .pad = 0, .arp = 1, .lead = leadB, .fill = 1, .crash = true},
-      {.chords = down, .groove = 3, .pad = 0, .lead = held},
-      {.chords = down, .groove = 1, .bass = 2, .pad = 1, .arp = 2, .fill = 1},
+      {.chords = down, .groove = 3, .pad = 0, .lead = held, .level = 68},
+      {.chords = down, .groove = 1, .bass = 2, .pad = 1, .arp = 2, .fill = 1, .level = 85},
       {.chords = partA, .groove = 2, .bass = 0, .pad = 0, .arp = 0, .lead = leadA, .counter = shouts, .fill = 0, .crash = true},
       {.chords = partB, .groove = 2, .bass = 1, .pad = 1, .arp = 1, .lead = leadB, .fill = 1},
       {.chords = partA, .groove = 0, .bass = 1, .pad = 0, .arp = 2, .counter = shouts, .fill = 0, .crash = true},

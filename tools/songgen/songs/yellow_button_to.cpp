@@ -99,17 +99,17 @@ Song YellowButtonTo() {
       "G6:4 E6:4 B5:8 | A5:4 F5:4 G#5:4 B5:4 | A5:16\\";
 
   song.sections = {
-      {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1},
+      {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1, .level = 80},
       {.chords = partA, .groove = 0, .bass = 0, .arp = 0, .lead = leadA, .fill = 0},
       {.chords = partA, .groove = 1, .bass = 1, .arp = 1, .lead = leadA, .counter = counterA, .fill = 1},
       {.chords = partB, .groove = 1, .bass = 0, .arp = 2, .lead = leadB, .fill = 0},
-      {.chords = partC, .groove = 2, .bass = 2, .arp = 1, .lead = leadC, .fill = 1},
+      {.chords = partC, .groove = 2, .bass = 2, .arp = 1, .lead = leadC, .fill = 1, .level = 85},
       {.chords = partA, .groove = 0, .bass = 1, .arp = 0, .lead = leadA, .counter = counterA, .fill = 0},
       {.chords = partB, .groove = 1, .bass = 0, .arp = 2, .lead = leadB, .counter = counterB, .fill = 1},
       {.chords = partC, .groove = 0, .bass = 1, .arp = 0, .lead = leadC, .fill = 0},
       {.chords = partB, .groove = 1, .bass = 1, .arp = 1, .counter = counterB, .fill = 1},
       {.chords = partA, .groove = 1, .bass = 0, .arp = 2, .lead = leadA, .counter = counterA, .fill = 0},
-      {.chords = intro, .groove = 2, .bass = 2, .arp = 1, .fill = 1},
+      {.chords = intro, .groove = 2, .bass = 2, .arp = 1, .fill = 1, .level = 80},
   };
   song.loopSection = 1;
   return song;
