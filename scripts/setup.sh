@@ -17,6 +17,9 @@ packages=(
   # full screen: the display guardian restores the mode through XRandR; the
   # tests switch modes for real on Xorg with the dummy driver, read by xrandr
   libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # the title check reads the menu with Tesseract; the song generator and its
+  # tests measure loudness and true peak with libebur128
+  tesseract-ocr tesseract-ocr-eng libebur128-dev
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
 )

@@ -118,26 +118,28 @@ TEST(MenuBackground, SongTitlesLieWhereTheirEntriesLightThemAndShareOneColumn) {
 }
 
 TEST(MenuBackground, SongTitlesAreEvenlySpacedDownTheList) {
-  // Every title begins with a capital, so the first white row of each title
-  // is its cap line; the cap lines must follow each other at one step.
-  std::vector<int> capLines;
+  // Most letters stand on the baseline, so the row on which most columns of
+  // a title end is its baseline (descenders end lower, in fewer columns);
+  // the baselines must follow each other at one step.
+  std::vector<int> baselines;
   for (const auto& e : kSongs) {
     const Rect area = e.hotZone.Intersect(e.highlight);
-    int first = -1;
-    for (int y = area.top; y < area.Bottom() && first < 0; ++y) {
-      for (int x = area.left; x < area.Right(); ++x) {
+    std::vector<int> columnsEndingAt(static_cast<std::size_t>(area.height), 0);
+    for (int x = area.left; x < area.Right(); ++x) {
+      for (int y = area.Bottom() - 1; y >= area.top; --y) {
         if (IsTitleWhite(Background().At(x, y))) {
-          first = y;
+          ++columnsEndingAt[static_cast<std::size_t>(y - area.top)];
           break;
         }
       }
     }
-    ASSERT_GE(first, 0) << e.title << ": no title drawn";
-    capLines.push_back(first);
+    const auto most = std::max_element(columnsEndingAt.begin(), columnsEndingAt.end());
+    ASSERT_GT(*most, 0) << e.title << ": no title drawn";
+    baselines.push_back(area.top + static_cast<int>(most - columnsEndingAt.begin()));
   }
-  for (std::size_t i = 2; i < capLines.size(); ++i) {
-    EXPECT_EQ(capLines[i] - capLines[i - 1], capLines[1] - capLines[0])
-        << kSongs[i].title << ": cap line at row " << capLines[i] << " after row " << capLines[i - 1];
+  for (std::size_t i = 2; i < baselines.size(); ++i) {
+    EXPECT_EQ(baselines[i] - baselines[i - 1], baselines[1] - baselines[0])
+        << kSongs[i].title << ": baseline at row " << baselines[i] << " after row " << baselines[i - 1];
   }
 }
 

@@ -29,8 +29,8 @@ struct FontFile {
 inline constexpr std::array<FontFile, 4> kFonts{{
     {Face::Title, "Millimetre", true, "/usr/share/fonts/opentype/millimetre/millimetreA Bold 01.otf",
      "fonts-millimetre", "Millimetre", "J\u00e9r\u00e9my Landes", "SIL OFL 1.1"},
-    {Face::Display, "Ferrite Core DX", false, "/usr/share/fonts/opentype/ferrite-core/FerriteCoreDX-Black.otf",
-     "fonts-ferrite-core", "Ferrite Core DX", "Froyo Tam", "SIL OFL 1.1"},
+    {Face::Display, "Jura", true, "/usr/share/fonts/opentype/jura/Jura-Bold.otf", "fonts-jura", "Jura",
+     "Daniel Johnson", "SIL OFL 1.1"},
     {Face::Text, "Play", false, "/usr/share/fonts/truetype/play/Play-Regular.ttf", "fonts-play", "Play",
      "Jonas Hecksher", "SIL OFL 1.1"},
     {Face::TextBold, "Play", true, "/usr/share/fonts/truetype/play/Play-Bold.ttf", "fonts-play", "Play",

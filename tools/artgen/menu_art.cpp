@@ -115,18 +115,25 @@ std::optional<std::vector<double>> EvenBaselines(const std::vector<BaselineRange
 }
 
 std::vector<PlacedTitle> PlaceTitles(const FontLibrary& fonts) {
-  const double size = TitleSize(fonts);
+  // The titles stand on evenly spaced whole-pixel baselines, so the list
+  // reads as one column with even line spacing and the bars on the baseline
+  // come out sharp. Descenders make the titles taller than their areas
+  // allow at the widest size that fits, so the size steps down (by at most
+  // three pixels) until an even step fits; failing that each title is
+  // centred in its own area.
+  const double largest = TitleSize(fonts);
   std::vector<PlacedTitle> placed;
   std::vector<BaselineRange> ranges;
-  for (const MenuEntry& e : kSongs) {
-    placed.push_back({&e, TextLine(fonts, e.title, {Face::Display, size, 0.5})});
-    ranges.push_back(RangeOf(e, *placed.back().line));
+  std::optional<std::vector<double>> even;
+  for (double size = largest; size >= largest - 3 && !even; size -= 0.5) {
+    placed.clear();
+    ranges.clear();
+    for (const MenuEntry& e : kSongs) {
+      placed.push_back({&e, TextLine(fonts, e.title, {Face::Display, size, 0.5})});
+      ranges.push_back(RangeOf(e, *placed.back().line));
+    }
+    even = EvenBaselines(ranges);
   }
-  // The titles stand on evenly spaced whole-pixel baselines where the title
-  // areas allow it, so the list reads as one column with even line spacing
-  // and the bars on the baseline come out sharp; otherwise each title is
-  // centred in its own area.
-  const std::optional<std::vector<double>> even = EvenBaselines(ranges);
   for (std::size_t i = 0; i < placed.size(); ++i) {
     PlacedTitle& t = placed[i];
     const BaselineRange& r = ranges[i];
@@ -256,9 +263,11 @@ IndexedImage DrawSongHighlight(const Canvas& smooth, const IndexedImage& backgro
   cairo_t* cr = lit.Cr();
   cairo_set_source_surface(cr, smooth.Surface(), -r.left, -r.top);
   cairo_paint(cr);
-  PaintGlow(cr, mask, kGlowRadius, 4.5, kGlowGreen.r, kGlowGreen.g, kGlowGreen.b);
-  // A thin dark rim keeps the letters apart from the glow: without it the
-  // glow floods the narrow slits inside the letters and "A" reads as "Fl".
+  // The glow stays well below the letters' brightness next to them, and a
+  // thin dark rim keeps the two apart: a glow as bright as the letters merges
+  // with them into one green blur that neither a reader nor Tesseract takes
+  // for words.
+  PaintGlow(cr, mask, kGlowRadius, 3.0, kGlowGreen.r, kGlowGreen.g, kGlowGreen.b);
   title.line->AddPath(cr, title.left - r.left, title.top - r.top);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   cairo_set_line_width(cr, 1.0);

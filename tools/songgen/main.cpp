@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/songgen/song_book.h"
+#include "tools/songgen/song_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
   }
   try {
     for (const songgen::Song& song : songgen::SongBook()) {
-      const std::vector<std::uint8_t> bytes = songgen::WriteXm(songgen::Compose(song));
+      int volume = 0;
+      const std::vector<std::uint8_t> bytes = songgen::MakeSongFile(song, &volume);
+      std::cout << song.fileName << ": global volume " << volume << " of 64\n";
       const std::filesystem::path path = folder / song.fileName;
       std::ofstream out(path, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -29,8 +32,8 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-  } catch (const std::invalid_argument& fault) {
-    std::cerr << "songgen: a song does not compose: " << fault.what() << "\n";
+  } catch (const std::exception& fault) {
+    std::cerr << "songgen: a song cannot be made: " << fault.what() << "\n";
     return 1;
   }
   return 0;

@@ -36,6 +36,17 @@ InstrumentSpec ClosedHat(double decaySeconds) { return Drum("Closed hat", Sound:
 InstrumentSpec OpenHat() { return Drum("Open hat", Sound::OpenHat, 0.35, 0.0, 150); }
 InstrumentSpec Crash() { return Drum("Crash", Sound::Crash, 1.6, 0.0, 100); }
 InstrumentSpec Tom() { return Drum("Tom", Sound::Tom, 0.5, 0.0, 110); }
+InstrumentSpec MetalHat(double decaySeconds, double pitchHz, double centreHz) {
+  InstrumentSpec s = Drum("Metal", Sound::MetalHat, decaySeconds, pitchHz, 150);
+  s.noiseHz = centreHz;
+  return s;
+}
+InstrumentSpec Rim(double decaySeconds, double pitchHz) { return Drum("Rim", Sound::Rim, decaySeconds, pitchHz, 100); }
+InstrumentSpec Shaker(double decaySeconds, double highPassHz) {
+  InstrumentSpec s = Drum("Shaker", Sound::Shaker, decaySeconds, 0.0, 170);
+  s.noiseHz = highPassHz;
+  return s;
+}
 
 InstrumentSpec Bass(Wave wave, double brightStart, double brightEnd) {
   InstrumentSpec s;
@@ -129,15 +140,6 @@ InstrumentSpec EchoOf(InstrumentSpec lead) {
   lead.brightStart *= 0.6;
   lead.brightEnd *= 0.6;
   return lead;
-}
-
-}  // namespace songgen
-
-namespace songgen {
-
-std::array<int, 13> StandardMix() {
-  // Kick, snare, clap, closed hat, open hat, crash, tom, bass, pad, arp, lead, echo, counter.
-  return {60, 46, 42, 26, 22, 26, 42, 50, 24, 28, 44, 44, 34};
 }
 
 }  // namespace songgen

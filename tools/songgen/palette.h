@@ -22,6 +22,9 @@ InstrumentSpec ClosedHat(double decaySeconds = 0.05);
 InstrumentSpec OpenHat();
 InstrumentSpec Crash();
 InstrumentSpec Tom();
+InstrumentSpec MetalHat(double decaySeconds, double pitchHz, double centreHz);
+InstrumentSpec Rim(double decaySeconds, double pitchHz);
+InstrumentSpec Shaker(double decaySeconds, double highPassHz);
 InstrumentSpec Bass(Wave wave, double brightStart, double brightEnd);
 InstrumentSpec Pad(Wave wave, double bright, int attackTicks);
 InstrumentSpec Lead(Wave wave, double brightStart, double brightEnd);
@@ -35,11 +38,8 @@ InstrumentSpec EchoOf(InstrumentSpec lead);
 
 namespace songgen {
 
-// A balance between the parts that the songs start from.
-std::array<int, 13> StandardMix();
-
-// A pad that holds its chord through the whole section, changing only the
-// voices that a new chord moves.
-inline const std::string kHeldPad = "x" + std::string(63, '.');
+// A pad rhythm that plays the chord at the start of a section and holds it,
+// changing only the voices that a new chord moves.
+inline const std::string kHeldPad = "x" + std::string(255, '.');
 
 }  // namespace songgen

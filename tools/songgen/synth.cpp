@@ -19,6 +19,7 @@ double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 58) / 12.0); }
 // A deterministic noise source, so that every run writes the same bytes.
 class Noise {
  public:
+  explicit Noise(std::uint32_t seed) : state_(seed == 0 ? 1u : seed) {}
   double next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
@@ -27,7 +28,7 @@ class Noise {
   }
 
  private:
-  std::uint32_t state_ = 0x9E3779B9u;
+  std::uint32_t state_;
 };
 
 // The usual second-order sections (low, high and band pass).
@@ -70,6 +71,8 @@ double WaveHarmonic(Wave wave, int n) {
     case Wave::Sine: return n == 1 ? 1.0 : 0.0;
     case Wave::Organ: return n == 1 ? 1.0 : n == 2 ? 0.6 : n == 3 ? 0.45 : n == 4 ? 0.3 : n == 6 ? 0.2 : n == 8 ? 0.15 : 0.0;
     case Wave::Hollow: return odd ? 1.0 / n : 0.25 / n;  // Between square and saw.
+    case Wave::Pulse12: return std::sin(std::numbers::pi * n * 0.125) / n;  // 12.5 % duty, thin and nasal.
+    case Wave::Fm: return n == 1 ? 1.0 : 0.0;  // Replaced by the analysed FM cycle.
   }
   return 0.0;
 }
@@ -90,13 +93,23 @@ Table TableFromHarmonics(const std::vector<double>& amplitudes) {
 
 // Harmonics of the wave after the overdrive, cut at `count` so the fuzz stays
 // band-limited: the shaped cycle is analysed and only the harmonics kept.
-std::vector<double> Harmonics(Wave wave, int count, double drive) {
+std::vector<double> Harmonics(const InstrumentSpec& design, int count) {
+  const double drive = design.drive;
   std::vector<double> amplitudes(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) amplitudes[static_cast<std::size_t>(n - 1)] = WaveHarmonic(wave, n);
-  if (drive <= 0.0) return amplitudes;
+  for (int n = 1; n <= count; ++n) amplitudes[static_cast<std::size_t>(n - 1)] = WaveHarmonic(design.wave, n);
+  if (drive <= 0.0 && design.wave != Wave::Fm) return amplitudes;
   Table cycle = TableFromHarmonics(amplitudes);
-  const double norm = std::tanh(drive);
-  for (double& v : cycle) v = std::tanh(drive * v) / norm;
+  if (design.wave == Wave::Fm) {
+    // Phase modulation by a whole-numbered harmonic keeps the cycle odd and periodic.
+    for (int i = 0; i <= kTableSize; ++i) {
+      const double x = kTwoPi * i / kTableSize;
+      cycle[static_cast<std::size_t>(i)] = std::sin(x + design.fmIndex * std::sin(design.fmRatio * x));
+    }
+  }
+  if (drive > 0.0) {
+    const double norm = std::tanh(drive);
+    for (double& v : cycle) v = std::tanh(drive * v) / norm;
+  }
   // The wave and the shaper are both odd functions, so only sine terms remain.
   for (int n = 1; n <= count; ++n) {
     double sum = 0.0;
@@ -106,11 +119,12 @@ std::vector<double> Harmonics(Wave wave, int count, double drive) {
   return amplitudes;
 }
 
-Table FilteredTable(const std::vector<double>& harmonics, double cutoff) {
+Table FilteredTable(const std::vector<double>& harmonics, double cutoff, double resonance) {
   std::vector<double> shaped(harmonics.size());
   for (std::size_t h = 0; h < harmonics.size(); ++h) {
     const double ratio = static_cast<double>(h + 1) / cutoff;
-    shaped[h] = harmonics[h] / std::sqrt(1.0 + ratio * ratio * ratio * ratio);  // 12 dB per octave.
+    const double peak = 1.0 + resonance * std::exp(-(ratio - 1.0) * (ratio - 1.0) / 0.04);
+    shaped[h] = peak * harmonics[h] / std::sqrt(1.0 + ratio * ratio * ratio * ratio);  // 12 dB per octave.
   }
   return TableFromHarmonics(shaped);
 }
@@ -148,9 +162,9 @@ Rendered RenderTone(const InstrumentSpec& design) {
   // Playing above the root raises every harmonic: at the top note the highest
   // one kept still lies below the band top.
   const int harmonicCount = std::clamp(static_cast<int>(kBandTopHz / topHz), 1, kTableSize / 4);
-  const std::vector<double> harmonics = Harmonics(design.wave, harmonicCount, design.drive);
-  const Table bright = FilteredTable(harmonics, design.brightStart);
-  const Table dark = FilteredTable(harmonics, design.brightEnd);
+  const std::vector<double> harmonics = Harmonics(design, harmonicCount);
+  const Table bright = FilteredTable(harmonics, design.brightStart, design.resonance);
+  const Table dark = FilteredTable(harmonics, design.brightEnd, design.resonance);
 
   const double cycles = std::max(1.0, std::round(design.loopSeconds * rootHz));
   const double loopFrames = cycles * period;
@@ -215,40 +229,43 @@ Rendered RenderDrum(const InstrumentSpec& design) {
   const double rate = out.rate;
   const auto length = static_cast<std::size_t>(design.decaySeconds * rate);
   out.frames.assign(length, 0.0);
-  Noise noise;
+  Noise noise(design.seed);
   const auto seconds = [rate](std::size_t i) { return static_cast<double>(i) / rate; };
   switch (design.sound) {
     case Sound::Kick:
     case Sound::Tom: {
       const bool kick = design.sound == Sound::Kick;
       const double endHz = design.pitchHz > 0 ? design.pitchHz : (kick ? 46.0 : 110.0);
-      const double sweep = kick ? 3.2 : 1.6;
-      Biquad click(Biquad::Kind::LowPass, 3500.0, 0.7, rate);
+      const double sweep = design.sweep >= 0 ? design.sweep : kick ? 3.2 : 1.6;
+      const double clickShare = design.click >= 0 ? design.click : kick ? 0.5 : 0.2;
+      const double drive = design.drive > 0 ? design.drive : 1.6;
+      Biquad click(Biquad::Kind::LowPass, design.noiseHz > 0 ? design.noiseHz : 3500.0, 0.7, rate);
       double phase = 0.0;
       for (std::size_t i = 0; i < length; ++i) {
         const double t = seconds(i);
         const double hz = endHz * (1.0 + sweep * std::exp(-t / 0.035));
         phase += hz / rate;
         const double body = std::sin(kTwoPi * phase) * std::exp(-t / (design.decaySeconds * 0.3));
-        const double tick = click(noise.next()) * std::exp(-t / 0.004) * (kick ? 0.5 : 0.2);
-        out.frames[i] = std::tanh(1.6 * body) + tick;
+        const double tick = click(noise.next()) * std::exp(-t / 0.004) * clickShare;
+        out.frames[i] = std::tanh(drive * body) + tick;
       }
       break;
     }
     case Sound::Snare: {
       const double bodyHz = design.pitchHz > 0 ? design.pitchHz : 190.0;
-      Biquad high(Biquad::Kind::HighPass, 1200.0, 0.7, rate);
+      Biquad high(Biquad::Kind::HighPass, design.noiseHz > 0 ? design.noiseHz : 1200.0, 0.7, rate);
       Biquad low(Biquad::Kind::LowPass, 9000.0, 0.7, rate);
+      const double snap = design.click >= 0 ? design.click : 0.7;
       for (std::size_t i = 0; i < length; ++i) {
         const double t = seconds(i);
         const double body = (std::sin(kTwoPi * bodyHz * t) + 0.5 * std::sin(kTwoPi * bodyHz * 1.72 * t)) * std::exp(-t / 0.045);
         const double rattle = low(high(noise.next())) * std::exp(-t / (design.decaySeconds * 0.22));
-        out.frames[i] = 0.7 * body + 1.1 * rattle;
+        out.frames[i] = snap * body + 1.1 * rattle;
       }
       break;
     }
     case Sound::Clap: {
-      Biquad band(Biquad::Kind::BandPass, 1300.0, 1.2, rate);
+      Biquad band(Biquad::Kind::BandPass, design.noiseHz > 0 ? design.noiseHz : 1300.0, 1.2, rate);
       for (std::size_t i = 0; i < length; ++i) {
         const double t = seconds(i);
         // Three quick bursts, then the room's tail.
@@ -262,14 +279,55 @@ Rendered RenderDrum(const InstrumentSpec& design) {
     case Sound::OpenHat:
     case Sound::Crash: {
       const bool crash = design.sound == Sound::Crash;
-      Biquad high(Biquad::Kind::HighPass, crash ? 3500.0 : 7000.0, 0.8, rate);
-      Biquad high2(Biquad::Kind::HighPass, crash ? 3500.0 : 7000.0, 0.8, rate);
+      const double cut = design.noiseHz > 0 ? design.noiseHz : crash ? 3500.0 : 7000.0;
+      Biquad high(Biquad::Kind::HighPass, cut, 0.8, rate);
+      Biquad high2(Biquad::Kind::HighPass, cut, 0.8, rate);
       Biquad low(Biquad::Kind::LowPass, crash ? 12000.0 : 15000.0, 0.7, rate);
       const double factor = DecayFactor(design.decaySeconds, rate);
       double amplitude = 1.0;
       for (std::size_t i = 0; i < length; ++i) {
         out.frames[i] = low(high2(high(noise.next()))) * amplitude;
         amplitude *= factor;
+      }
+      break;
+    }
+    case Sound::MetalHat: {
+      // The six square waves of the old drum machines' cymbals, at
+      // unrelated ratios, through a band pass.
+      constexpr double kRatios[] = {1.0, 1.4471, 1.6170, 1.9265, 2.5028, 2.6637};
+      const double base = design.pitchHz > 0 ? design.pitchHz : 205.0;
+      const double centre = design.noiseHz > 0 ? design.noiseHz : 8000.0;
+      Biquad band(Biquad::Kind::BandPass, centre, 1.4, rate);
+      Biquad high(Biquad::Kind::HighPass, centre * 0.7, 0.7, rate);
+      const double factor = DecayFactor(design.decaySeconds, rate);
+      double amplitude = 1.0;
+      for (std::size_t i = 0; i < length; ++i) {
+        double v = 0.0;
+        for (double ratio : kRatios) v += std::sin(kTwoPi * base * ratio * seconds(i)) >= 0.0 ? 1.0 : -1.0;
+        out.frames[i] = high(band(v / 6.0 + 0.15 * noise.next())) * amplitude;
+        amplitude *= factor;
+      }
+      break;
+    }
+    case Sound::Rim: {
+      const double hz = design.pitchHz > 0 ? design.pitchHz : 1700.0;
+      Biquad band(Biquad::Kind::BandPass, design.noiseHz > 0 ? design.noiseHz : 2500.0, 2.0, rate);
+      for (std::size_t i = 0; i < length; ++i) {
+        const double t = seconds(i);
+        const double knock = std::sin(kTwoPi * hz * t) * std::exp(-t / (design.decaySeconds * 0.15)) +
+                             0.5 * std::sin(kTwoPi * hz * 0.53 * t) * std::exp(-t / (design.decaySeconds * 0.25));
+        out.frames[i] = knock + 0.6 * band(noise.next()) * std::exp(-t / 0.006);
+      }
+      break;
+    }
+    case Sound::Shaker: {
+      Biquad high(Biquad::Kind::HighPass, design.noiseHz > 0 ? design.noiseHz : 5500.0, 0.9, rate);
+      Biquad low(Biquad::Kind::LowPass, 13000.0, 0.7, rate);
+      const double rise = design.decaySeconds * 0.3;
+      for (std::size_t i = 0; i < length; ++i) {
+        const double t = seconds(i);
+        const double shape = t < rise ? t / rise : std::exp(-(t - rise) / (design.decaySeconds * 0.2));
+        out.frames[i] = low(high(noise.next())) * shape;
       }
       break;
     }

@@ -3,6 +3,7 @@
 // note neither buzzes with aliasing nor clicks at the loop point.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "tools/songgen/xm_module.h"
@@ -19,9 +20,12 @@ enum class Sound {
   OpenHat,
   Crash,
   Tom,
+  MetalHat,  // Six detuned square waves through a band pass: hats, bells, rides.
+  Rim,       // A short knock: a rim shot, a clave or a wood block.
+  Shaker,    // Noise that rises and falls like a shaken seed box.
 };
 
-enum class Wave { Saw, Square, Pulse, Triangle, Sine, Organ, Hollow };
+enum class Wave { Saw, Square, Pulse, Triangle, Sine, Organ, Hollow, Pulse12, Fm };
 
 // One oscillator of a tone: its pitch relative to the root and its share.
 struct Oscillator {
@@ -39,6 +43,9 @@ struct InstrumentSpec {
   double brightEnd = 8.0;
   double brightSeconds = 0.15;
   double drive = 0.0;  // Overdrive before band-limiting; 0 is clean.
+  double resonance = 0.0;  // A peak at the cutoff harmonic, as a resonant filter makes.
+  double fmIndex = 2.0;    // Wave::Fm: how far the modulator swings the phase.
+  int fmRatio = 1;         // Wave::Fm: the modulator's harmonic.
   std::vector<Oscillator> oscillators = {{}};
   // Length of the sample: a looped tone has `attackSeconds` before a loop of
   // about `loopSeconds`; a one-shot lasts `decaySeconds` (time to -60 dB).
@@ -47,6 +54,10 @@ struct InstrumentSpec {
   double loopSeconds = 0.25;
   double decaySeconds = 1.0;
   double pitchHz = 0.0;  // Drums: the body's pitch; 0 takes the built-in one.
+  double noiseHz = 0.0;  // Drums: where the noise is centred or cut; 0 takes the built-in one.
+  double click = -1.0;   // Kicks and toms: the attack click's share; below 0 takes the built-in one.
+  double sweep = -1.0;   // Kicks and toms: how far the pitch falls; below 0 takes the built-in one.
+  std::uint32_t seed = 0x9E3779B9u;  // Drums: the noise source's seed.
   int rootNote = 49;     // The XM note at which the sample sounds at its own pitch.
   int topNote = 73;      // Highest note the songs play; sets the band limit.
   double sampleRate = 44100.0;

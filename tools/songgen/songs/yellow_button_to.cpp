@@ -1,5 +1,7 @@
-// Yellow Button To...: quirky and playful. A ragtime turn in F with a
-// swing, a staccato square-wave tune that slides, chip arpeggios and toms.
+// Yellow Button To...: a bouncy chip tune on eight channels at 150 beats in
+// C major, swung the trackers' way with rows of seven and five ticks in
+// turn. Square and pulse leads with octave trills and vibrato, chip chords
+// from the arpeggio effect, a triangle bass and noise drums.
 #include "tools/songgen/palette.h"
 #include "tools/songgen/song_book.h"
 
@@ -9,66 +11,105 @@ Song YellowButtonTo() {
   Song song;
   song.title = "Yellow Button To...";
   song.fileName = "yellow.xm";
-  song.tempo = 112;
-  song.swing = 2;
+  song.tempo = 150;
+  song.shuffle = {7, 5};
+  song.humanize = 3;
+  song.hatPanning = {0x40, 0xC0};
   song.echoDelay = 3;
-  song.echoVolume = 35;
-  song.bassLow = 29;
-  song.padCenter = 63;
-  song.arpLow = 65;
+  song.echoVolume = 38;
+  song.leadVibrato = 0x83;
+  song.bassLow = 36;
+  song.arpLow = 67;
 
-  InstrumentSpec lead = Lead(Wave::Square, 20.0, 10.0);
+  auto& in = song.instruments;
+  InstrumentSpec kick = Kick(0.16, 60.0);
+  kick.sweep = 6.0;
+  kick.click = 0.0;
+  kick.drive = 4.0;
+  kick.seed = 0xE001u;
+  in[static_cast<std::size_t>(Role::Kick)] = kick;
+  InstrumentSpec snare = Snare(0.13, 300.0);
+  snare.noiseHz = 3000.0;
+  snare.click = 0.3;
+  snare.seed = 0xE002u;
+  in[static_cast<std::size_t>(Role::Snare)] = snare;
+  InstrumentSpec hat = ClosedHat(0.02);
+  hat.noiseHz = 10000.0;
+  hat.seed = 0xE004u;
+  in[static_cast<std::size_t>(Role::ClosedHat)] = hat;
+  InstrumentSpec open = OpenHat();
+  open.decaySeconds = 0.12;
+  open.noiseHz = 9000.0;
+  open.seed = 0xE005u;
+  in[static_cast<std::size_t>(Role::OpenHat)] = open;
+  InstrumentSpec bass = Bass(Wave::Triangle, 20.0, 20.0);
+  bass.volumeEnvelope = HoldEnvelope();
+  in[static_cast<std::size_t>(Role::Bass)] = bass;
+  InstrumentSpec chords = Lead(Wave::Pulse, 40.0, 40.0);
+  chords.name = "Chip chord";
+  chords.oscillators = {{0.0, 1.0}};
+  chords.vibratoDepth = 0;
+  chords.volumeEnvelope = {{{0, 64}, {8, 40}, {30, 32}}, 2};
+  chords.panning = 170;
+  in[static_cast<std::size_t>(Role::Arp)] = chords;
+  InstrumentSpec lead = Lead(Wave::Square, 40.0, 30.0);
   lead.oscillators = {{0.0, 1.0}};
-  lead.panning = 100;
-  lead.volumeEnvelope = PluckEnvelope(10);
-  InstrumentSpec arp = Pluck(Wave::Pulse, 8.0, 0.3);
-  arp.looped = true;
-  arp.attackSeconds = 0.1;
-  arp.loopSeconds = 0.2;
-  arp.volumeEnvelope = PluckEnvelope(5);
-  arp.panning = 176;
-  InstrumentSpec counter = Pluck(Wave::Triangle, 3.0, 0.5);
-  counter.panning = 80;
-  InstrumentSpec bass = Bass(Wave::Square, 10.0, 3.0);
-  bass.volumeEnvelope = PluckEnvelope(8);
-  song.instruments = {Kick(0.3, 55.0), Snare(0.22, 220.0), Clap(), ClosedHat(0.035), OpenHat(), Crash(), Tom(),
-                      bass, Pad(Wave::Triangle, 6.0, 10), arp, lead, EchoOf(lead), counter};
-  song.mix = StandardMix();
+  lead.vibratoDepth = 0;
+  lead.panning = 90;
+  in[static_cast<std::size_t>(Role::Lead)] = lead;
+  in[static_cast<std::size_t>(Role::Echo)] = EchoOf(lead);
+  InstrumentSpec thin = Lead(Wave::Pulse12, 40.0, 40.0);
+  thin.name = "Thin pulse";
+  thin.oscillators = {{0.0, 1.0}};
+  thin.vibratoDepth = 0;
+  thin.panning = 150;
+  in[static_cast<std::size_t>(Role::Counter)] = thin;
+
+  // Kick, snare, clap, closed hat, open hat, crash, tom, rim, shaker, bass, pad, arp, lead, echo, counter.
+  song.mix = {64, 50, 0, 30, 28, 0, 0, 0, 0, 60, 0, 34, 44, 44, 34};
 
   song.grooves = {
-      {"x.......x.......", "....x.......x...", "..x...x...x...x.", ""},
-      {"x.....x.x.......", "....x.......x.g.", "x.xxx.xxx.xxx.xo", "..............t."},
-      {"x...........x...", "", "x...x...x...x...", "..h...t...h...l."},
+      {.kick = "x.....x..x......", .snare = "....x.....x.x...", .hat = "xxx.xxx.xxx.xxx."},
+      {.kick = "x...x.x...x.x...", .snare = "....x.....x.x...", .hat = "x.o.x.o.x.o.x.o."},
+      {.kick = "x.......x.......", .hat = "..x...x...x..xx."},
   };
-  song.fill = {"x.......x.......", "....x...x..xx.xx", "x.x.x.x.........", "......h.h.t.t.l."};
-  song.bassFigures = {"R...5...R...5...", "R.-.5.-.O.-.5.N."};
-  song.padRhythms = {"x.-...x.-.x.-..."};
-  song.arpeggios = {"a...............", "0.1.2.1.3.2.1.0."};
+  song.fills = {
+      {.kick = "x.x.x.x.x.x.x.x.", .snare = "..x..x..xxxxrrrr"},
+      {.kick = "x.......x.......", .snare = ".x.x.x.xrrrrrrrr", .hat = "xx.x.xx."},
+  };
+  song.bassFigures = {"R.O.R.O.R.O.R.O.", "R.5.O.5.R.5.O.5.", "R...O...5...O..."};
+  song.arpeggios = {"a...............", "a.......a...a...", "0123012301230123"};
 
-  const char* chordsA = "F D7 Gm7 C7";
-  const char* chordsB = "Bb Bdim F/C D7";
-  const char* chordsB2 = "Gm7 C7 F C7";
-  const std::string headA = "A5:2 r:1 A5:1 C6:2 r:2 A5:2 F5:2 r:2 C5:2 F#5:2 r:2 F#5:2 A5:2 D6:4^ C6:2 A5:2 "
-                            "Bb5:2 r:2 G5:2 r:2 D5:2 F5:2 A5:2 Bb5:2 ";
-  const std::string leadA = headA + "C6:4^ Bb5:2 G5:2 E5:4 C5:4";
-  const std::string leadA2 = headA + "C6:2 r:2 Bb5:2 r:2 G5:2 E5:2 C5:4";
-  const std::string leadB = "D6:2 r:2 Bb5:2 F5:2 D5:4 F5:4 D6:2 r:2 B5:2 F5:2 D5:4 B4:4 "
-                            "C5:2 F5:2 A5:2 C6:2 F6:4 C6:4 F#5:4 A5:4 C6:2 A5:2 F#5:4";
-  const std::string leadB2 = "G5:2 Bb5:2 D6:4 F6:4 D6:4 E6:4 C6:2 Bb5:2 G5:4 E5:4 "
-                             "F5:2 r:2 A5:2 r:2 C6:4 A5:4 G5:2 A5:2 Bb5:2 C6:2 E5:8";
-  const std::string hops = "F4:4 A4:4 C5:4 r:4 D5:4 F#4:4 A4:4 r:4 G4:4 Bb4:4 D5:4 r:4 E5:4 C5:4 G4:4 r:4";
+  const std::string intro = "C Am F G";
+  const std::string partA = "C Am F G C Am F G";
+  const std::string partB = "F G Em Am F G C C";
+  const std::string partC = "Am Em F G Am Em Dm,E Am";
+
+  const std::string leadA =
+      "E5:2 G5:2 C6:4 G5:2 E5:2 C5:4 | A5:4 C6:4 E6:6 D6:2 | C6:2 A5:2 F5:4 A5:4 C6:4 | B5:4 D6:4 G5:8~ | "
+      "E6:2 D6:2 C6:4 G5:4 E5:4 | A5:2 B5:2 C6:4 E6:8& | F6:4 E6:2 D6:2 C6:4 A5:4 | G5:4 B5:4 D6:8v";
+  const std::string counterA =
+      "G4:8 C5:8 | E5:8 C5:8 | F4:8 A4:8 | G4:8 B4:8 | G4:8 C5:8 | E5:8 C5:8 | F4:8 A4:8 | G4:8 D5:8";
+  const std::string leadB =
+      "A5:4 C6:4 F6:8 | G6:4 D6:4 B5:8 | E6:4 G6:4 B6:8~ | A6:4 E6:4 C6:8 | C6:2 D6:2 F6:4 A6:8 | "
+      "B6:4 G6:4 D6:8 | E6:4 G6:4 C7:8& | C7:8 G6:4 E6:4";
+  const std::string counterB = "F5:8 A5:8 | G5:8 B5:8 | G5:8 E5:8 | E5:8 C5:8 | A5:8 C6:8 | B5:8 D6:8 | C6:8 E6:8 | G5:16v";
+  const std::string leadC =
+      "A5:6 C6:2 E6:8~ | B5:6 G5:2 E5:8 | F5:4 A5:4 C6:8 | D6:4 B5:4 G5:8 | A5:4 C6:4 E6:4 A6:4 | "
+      "G6:4 E6:4 B5:8 | A5:4 F5:4 G#5:4 B5:4 | A5:16\\";
 
   song.sections = {
-      {.chords = chordsA, .groove = 0, .bass = 0, .arp = 0},
-      {.chords = chordsA, .groove = 1, .bass = 1, .pad = 0, .arp = 0, .lead = leadA},
-      {.chords = chordsA, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = leadA2, .fill = true},
-      {.chords = chordsB, .groove = 1, .bass = 0, .pad = 0, .arp = 0, .lead = leadB, .crash = true},
-      {.chords = chordsB2, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = leadB2, .fill = true},
-      {.chords = chordsA, .groove = 2, .bass = 0, .arp = 0, .counter = hops},
-      {.chords = chordsA, .groove = 2, .bass = 1, .pad = 0, .arp = 1, .counter = hops, .fill = true},
-      {.chords = chordsA, .groove = 1, .bass = 1, .pad = 0, .arp = 0, .lead = leadA, .crash = true},
-      {.chords = chordsB, .groove = 1, .bass = 0, .pad = 0, .arp = 1, .lead = leadB, .counter = hops},
-      {.chords = chordsB2, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = leadB2, .fill = true},
+      {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1, .level = 80},
+      {.chords = partA, .groove = 0, .bass = 0, .arp = 0, .lead = leadA, .fill = 0},
+      {.chords = partA, .groove = 1, .bass = 1, .arp = 1, .lead = leadA, .counter = counterA, .fill = 1},
+      {.chords = partB, .groove = 1, .bass = 0, .arp = 2, .lead = leadB, .fill = 0},
+      {.chords = partC, .groove = 2, .bass = 2, .arp = 1, .lead = leadC, .fill = 1, .level = 85},
+      {.chords = partA, .groove = 0, .bass = 1, .arp = 0, .lead = leadA, .counter = counterA, .fill = 0},
+      {.chords = partB, .groove = 1, .bass = 0, .arp = 2, .lead = leadB, .counter = counterB, .fill = 1},
+      {.chords = partC, .groove = 0, .bass = 1, .arp = 0, .lead = leadC, .fill = 0},
+      {.chords = partB, .groove = 1, .bass = 1, .arp = 1, .counter = counterB, .fill = 1},
+      {.chords = partA, .groove = 1, .bass = 0, .arp = 2, .lead = leadA, .counter = counterA, .fill = 0},
+      {.chords = intro, .groove = 2, .bass = 2, .arp = 1, .fill = 1, .level = 80},
   };
   song.loopSection = 1;
   return song;
