@@ -469,6 +469,14 @@ std::optional<std::size_t> HeapInUse() {
 #endif
 }
 
+// A close never waits for the audio callback, so the modules it may still be
+// reading are freed by a later call once it has let go of them. This gives it
+// a few buffers' time and lets the player free them.
+void LetTheCallbackLetGo(OpenMptPlayer& player) {
+  std::this_thread::sleep_for(3 * milliseconds(1000 * OpenMptPlayer::kBufferFrames / kRate));
+  ASSERT_TRUE(player.MIDASclose());
+}
+
 TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
   const ScratchDir scratch;
   scratch.AddFile("MUSICDAT/intros.xm", AsString(MakeFixtureXm(kLow)));
@@ -481,7 +489,7 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
     for (int i = 0; i < 50; ++i) {
       playback.StartSong(kSongTable[kIntroSongRow].path);
     }
-    ASSERT_TRUE(player.MIDASclose());
+    LetTheCallbackLetGo(player);
     const Footprint warm;
     const auto heapWarm = HeapInUse();
     for (int i = 0; i < 1000; ++i) {
@@ -492,6 +500,7 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
       }
       ASSERT_TRUE(player.MIDASclose());
     }
+    LetTheCallbackLetGo(player);
     const Footprint after;
     EXPECT_EQ(after.threads, warm.threads);
     EXPECT_EQ(after.files, warm.files);
