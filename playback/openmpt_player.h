@@ -1,10 +1,14 @@
 // The real module player: libopenmpt renders the modules, SDL2 audio plays them.
 //
-// Output: 48 kHz, stereo, 32-bit float, buffers of 4096 frames (85 ms),
+// Output: 48 kHz, stereo, 32-bit float, buffers of 10240 frames (213 ms),
 // rendered with libopenmpt's default interpolation and volume ramping. On a
-// sound server (PulseAudio, or PipeWire's PulseAudio server) SDL keeps about
-// one buffer queued there, so a stall of the whole machine of 50 ms still
-// leaves sound to play. A stereo-linked peak limiter after the mixer keeps
+// sound server (PulseAudio, or PipeWire's PulseAudio server) SDL asks for one
+// buffer of latency, which the server splits between its own buffer and the
+// stream's queue: about 87 ms each. A server that takes its sound in blocks
+// (as a null sink does) leaves less than the queue to bridge a stall, and
+// only from this buffer size on did a program stopped for 50 ms at a time
+// never leave a gap. The price is the song change: the new song is heard
+// after the rest of the current buffer and the server's latency. A stereo-linked peak limiter after the mixer keeps
 // every sample within kOutputCeiling, so nothing is lost to clipping when SDL
 // converts to the device's format; for modules that stay below the ceiling the
 // output is libopenmpt's, sample for sample. Each played module is rendered
@@ -60,7 +64,7 @@ class OpenMptPlayer final : public ModulePlayer {
  public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
-  static constexpr int kBufferFrames = 4096;
+  static constexpr int kBufferFrames = 10240;
   // The length of the fades at a song change and at the close.
   static constexpr int kRampFrames = kSampleRate / 200;
   static constexpr float kOutputCeiling = 0.98F;

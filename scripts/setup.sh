@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libopenmpt-dev libx11-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   # the tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
+  # the player on a real sound server: a PulseAudio server with a null sink
+  pulseaudio pulseaudio-utils
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
 )
