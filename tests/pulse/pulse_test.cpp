@@ -457,5 +457,20 @@ TEST_F(PulsePlayerTest, PlaybackComesBackBySelfWhenTheServerReturns) {
   std::cout << "[   NOTE   ] playback came back " << after * 1000 << " ms after the server\n";
 }
 
+TEST_F(PulsePlayerTest, ASongStartWhileTheServerIsGoneGivesTheAudioFailureMessage) {
+  StartPlayer();
+  player_->Send("start 0");
+  WaitForAnswers(2);
+  server_->Kill();
+  // SDL notices the lost server at its next write.
+  std::this_thread::sleep_for(milliseconds(300));
+  player_->Send("start 1");
+  WaitForAnswers(4);
+  EXPECT_TRUE(PlayerOutput().starts_with(
+      "ready\nstarted\nmessage: MIDAS error: No audio output device could be opened ("))
+      << PlayerOutput();
+  EXPECT_TRUE(PlayerOutput().ends_with("stopped\n")) << PlayerOutput();
+}
+
 }  // namespace
 }  // namespace ombrel::test
