@@ -86,7 +86,7 @@ class TOmbrelForm : public ui::Form {
 
   Shell& shell_;
   Playback& playback_;
-  std::vector<std::unique_ptr<ui::Image16>> pictures_;
+  std::vector<std::unique_ptr<ui::PictureFile>> pictures_;
 };
 
 // The main screen's settings: borderless, 674 x 518, black, its caption and

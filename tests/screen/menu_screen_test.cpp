@@ -105,6 +105,19 @@ class MenuScreen : public ::testing::Test {
   TOmbrelForm& form_ = app_.CreateForm<TOmbrelForm>(shell_, playback_);
 };
 
+TEST_F(MenuScreen, OnlyThePicturesOnScreenAreDecoded) {
+  // The first frame showed the background alone; the title picture, the
+  // credits and the lit titles wait until they are first shown.
+  for (const ElementRow& row : kElementTable) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_EQ(E(row.name).PictureDecoded(), row.picture.empty() || E(row.name).Showing());
+  }
+  const ElementRow& lit = *std::ranges::find(kElementTable, Role::Highlight, &ElementRow::role);
+  Light(lit.name);
+  form_.Flush();
+  EXPECT_TRUE(E(lit.name).PictureDecoded()) << "a lit title is decoded when it is drawn";
+}
+
 TEST_F(MenuScreen, EveryPictureHasItsElementsSizeAndTheMenuComesUpWithTheFirstTitleLit) {
   for (const ElementRow& row : kElementTable) {
     SCOPED_TRACE(std::string(row.name));
