@@ -19,8 +19,10 @@
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -63,8 +65,9 @@ constexpr float kAudibleLevel = 1.0e-4F;
 // limiter; the margin covers anything the measurement could miss.
 constexpr float kNoLimiterBelow = 0.95F * OpenMptPlayer::kOutputCeiling;
 
-// The measurement renders the song's first two passes (which covers the jump
-// back at the loop point), but never more than this much music.
+// The measurement renders the song's first pass, but never more than this
+// much music. A loop played again sounds as the first pass did; the margin
+// above covers notes that ring on across the jump back.
 constexpr int kMaxMeasuredSeconds = 600;
 
 // Keeps the output within the ceiling without clipping: the gain drops at once
@@ -384,19 +387,24 @@ class AudioOutputDevice {
 // One module's peak measurement: its own copy of the file, what it found,
 // and whether it is still wanted. Shared by the module and the measurer.
 struct PeakMeasurement {
-  explicit PeakMeasurement(std::vector<std::byte> file) : bytes(std::move(file)) {}
+  explicit PeakMeasurement(std::vector<std::byte> file)
+      : bytes(std::move(file)),
+        key(std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {}
 
   const std::vector<std::byte> bytes;
+  // Tells the same song file again, so that it is measured once per process.
+  const std::size_t key;
   // Turns true once the module's output is known to stay below the ceiling.
   std::atomic<bool> cannotClip{false};
   std::atomic<bool> abandoned{false};
 };
 
-// Renders each played module's first two passes (which covers the jump back at
-// the loop point) on a thread of its own, at the lowest priority, and tells
-// whether its output stays below the ceiling. Until it says so, the limiter
-// stays on. The GUI thread hands it work and never waits for it, except when
-// the player goes.
+// Renders each played module's first pass on a thread of its own, at the
+// lowest priority, and tells whether its output stays below the ceiling.
+// Until it says so, the limiter stays on. Each song file is measured once:
+// the result is kept for the next time it is played. The GUI thread hands it
+// work and never waits for it, except when the player goes.
 class PeakMeasurer {
  public:
   PeakMeasurer() = default;
@@ -412,6 +420,10 @@ class PeakMeasurer {
   void Measure(std::shared_ptr<PeakMeasurement> measurement) {
     {
       const std::scoped_lock lock(mutex_);
+      if (const auto known = results_.find(measurement->key); known != results_.end()) {
+        measurement->cannotClip.store(known->second, std::memory_order_release);
+        return;
+      }
       // Songs closed before their turn came are not measured at all.
       std::erase_if(queue_, [](const auto& waiting) {
         return waiting->abandoned.load(std::memory_order_relaxed);
@@ -443,18 +455,23 @@ class PeakMeasurer {
         next = std::move(queue_.front());
         queue_.erase(queue_.begin());
       }
-      MeasureOne(stop, *next);
+      if (const auto cannotClip = MeasureOne(stop, *next)) {
+        next->cannotClip.store(*cannotClip, std::memory_order_release);
+        const std::scoped_lock lock(mutex_);
+        results_.emplace(next->key, *cannotClip);
+      }
     }
   }
 
-  static void MeasureOne(const std::stop_token& stop, PeakMeasurement& measurement) {
+  // Whether the song stays below the ceiling, if it could be measured.
+  static std::optional<bool> MeasureOne(const std::stop_token& stop,
+                                        const PeakMeasurement& measurement) {
     if (measurement.abandoned.load(std::memory_order_relaxed)) {
-      return;
+      return std::nullopt;
     }
     try {
       std::ostream remarks(nullptr);
       openmpt::module module(measurement.bytes.data(), measurement.bytes.size(), remarks);
-      module.set_repeat_count(1);
       std::vector<float> chunk(2 * static_cast<std::size_t>(OpenMptPlayer::kBufferFrames));
       float peak = 0.0F;
       std::size_t total = 0;
@@ -465,8 +482,7 @@ class PeakMeasurer {
         const std::size_t got = module.read_interleaved_stereo(
             OpenMptPlayer::kSampleRate, OpenMptPlayer::kBufferFrames, chunk.data());
         if (got == 0) {
-          measurement.cannotClip.store(peak < kNoLimiterBelow, std::memory_order_release);
-          return;
+          return peak < kNoLimiterBelow;
         }
         for (std::size_t i = 0; i < 2 * got; ++i) {
           peak = std::max(peak, std::abs(chunk[i]));
@@ -476,11 +492,13 @@ class PeakMeasurer {
     } catch (...) {
       // A module that cannot be measured simply keeps its limiter.
     }
+    return std::nullopt;
   }
 
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::vector<std::shared_ptr<PeakMeasurement>> queue_;
+  std::unordered_map<std::size_t, bool> results_;
   std::jthread thread_;
 };
 

@@ -1,7 +1,9 @@
 // How the player does with the bundled songs:
-// - StartSongToFirstSound: from the call of StartSong (a click on a lit song)
-//   until the audio callback has rendered the first audible sample. The
-//   device's own buffer (1024 frames, 21.3 ms) comes on top before it is heard.
+// - SongChange: a click on a lit title at a random phase of the audio
+//   callback; how long the GUI thread is blocked, and when the first
+//   non-silent sample of the new song has been rendered, each as
+//   min/median/p90/max. The device's own latency comes on top before it is
+//   heard.
 // - PlaybackCpu: process CPU time per second of playback through SDL's dummy
 //   audio driver, which takes the sound in real time.
 // - RenderCpu: CPU time per second of audio for the player's render step run
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <libopenmpt/libopenmpt.hpp>
 #include <string>
 #include <string_view>
@@ -44,11 +48,17 @@ class BenchShell final : public Shell {
   [[noreturn]] void OrderlyStop() override { std::exit(1); }
 };
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The calling thread alone: the render step, without the player's peak
+// measurement running beside it.
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // True when the song at `row` is where the benchmark runs; otherwise the state
 // is skipped with a message.
@@ -67,23 +77,63 @@ std::vector<std::byte> ReadAll(std::string_view windowsPath) {
   return std::get<std::vector<std::byte>>(std::move(contents));
 }
 
-void StartSongToFirstSound(benchmark::State& state) {
-  const auto& row = kSongTable.at(static_cast<std::size_t>(state.range(0)));
-  if (!SongAvailable(state, row)) {
+// Sorted copies of the measurements, reported as min, median, 90th
+// percentile and max.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> values) {
+  if (values.empty()) {
+    return;
+  }
+  std::ranges::sort(values);
+  const auto at = [&](double q) {
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+  };
+  state.counters[name + "_min"] = values.front();
+  state.counters[name + "_med"] = at(0.5);
+  state.counters[name + "_p90"] = at(0.9);
+  state.counters[name + "_max"] = values.back();
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A song change as the user makes it: a click on a lit title arrives at a
+// random moment of the audio callback's cycle, and StartSong runs on the GUI
+// thread. Measured from the click as received: how long the GUI thread is
+// blocked (StartSong's return), and when the callback has rendered the first
+// non-silent sample of the new song. The device's own latency comes on top
+// of the second before it is heard.
+void SongChange(benchmark::State& state) {
+  const auto& from = kSongTable.at(static_cast<std::size_t>(state.range(0)));
+  const auto& to = kSongTable.at((static_cast<std::size_t>(state.range(0)) + 1) % kSongTable.size());
+  if (!SongAvailable(state, from) || !SongAvailable(state, to)) {
     return;
   }
   OpenMptPlayer player;
   BenchShell shell;
   Playback playback(player, shell);
+  playback.StartSong(from.path);
+  std::mt19937 random(static_cast<unsigned>(state.range(0)));
+  std::uniform_int_distribution<int> phase(0, 1000000 * OpenMptPlayer::kBufferFrames / kRate);
+  std::vector<double> blocked;
+  std::vector<double> firstSound;
+  bool forth = true;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    playback.StartSong(row.path);
+    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)) +
+                                std::chrono::milliseconds(300));
+    const auto click = Clock::now();
+    playback.StartSong((forth ? to : from).path);
+    blocked.push_back(MsSince(click));
     while (!player.SoundedSinceClose()) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    firstSound.push_back(MsSince(click));
+    state.SetIterationTime(firstSound.back() / 1000.0);
+    forth = !forth;
   }
-  state.SetLabel(std::string(row.path));
+  ReportSpread(state, "gui_blocked_ms", blocked);
+  ReportSpread(state, "first_sound_ms", firstSound);
+  state.SetLabel(std::string(from.path) + " <-> " + std::string(to.path));
 }
 
 void PlaybackCpu(benchmark::State& state) {
@@ -121,21 +171,24 @@ void RenderCpu(benchmark::State& state, bool alone) {
       const auto bytes = ReadAll(row.path);
       openmpt::module module(bytes.data(), bytes.size());
       module.set_repeat_count(-1);
-      const double before = ProcessCpuSeconds();
+      const double before = ThreadCpuSeconds();
       for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
         module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data());
       }
-      cpu = ProcessCpuSeconds() - before;
+      cpu = ThreadCpuSeconds() - before;
     } else {
       OpenMptPlayer player(AudioOutput::kOffline);
       player.MIDASinit();
       player.MIDASstartBackgroundPlay(0);
       player.MIDASplayModule(player.MIDASloadModule(std::string(row.path).c_str()), 1);
-      const double before = ProcessCpuSeconds();
+      // Time for the peak measurement to finish: from then on the render
+      // step runs as it does for the rest of the song.
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      const double before = ThreadCpuSeconds();
       for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
         player.RenderOffline(chunk);
       }
-      cpu = ProcessCpuSeconds() - before;
+      cpu = ThreadCpuSeconds() - before;
     }
     benchmark::DoNotOptimize(chunk.data());
     state.counters["cpu_ms_per_s"] = cpu * 1000.0 / kSeconds;
@@ -172,11 +225,7 @@ void AllSongs(benchmark::internal::Benchmark* benchmark) {
   }
 }
 
-BENCHMARK(StartSongToFirstSound)
-    ->Apply(AllSongs)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SongChange)->Apply(AllSongs)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaybackCpu)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderCpu, libopenmpt_alone, true)
     ->Apply(AllSongs)
@@ -188,13 +237,15 @@ BENCHMARK_CAPTURE(RenderCpu, player, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SongPeak)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Finds the songs and picks SDL's dummy driver unless the caller chose one.
+// Finds the songs and picks SDL's disk driver (writing to /dev/null, at the
+// pace of a device) unless the caller chose a driver.
 void Prepare() {
   if (!std::filesystem::exists("MUSICDAT") &&
       std::filesystem::exists(std::filesystem::path(OMBREL_SOURCE_DIR) / "MUSICDAT")) {
     std::filesystem::current_path(OMBREL_SOURCE_DIR);
   }
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ::setenv("SDL_AUDIODRIVER", "disk", 0);
+  ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
 }
 
 }  // namespace
