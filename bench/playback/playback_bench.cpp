@@ -4,10 +4,10 @@
 //   non-silent sample of the new song has been rendered, each as
 //   min/median/p90/max. The device's own latency comes on top before it is
 //   heard.
-// - PlaybackCpu: process CPU time per second of playback through SDL's dummy
-//   audio driver, which takes the sound in real time.
+// - PlaybackCpu: process CPU time per second of playback through the device,
+//   while the song's peak is measured and after.
 // - RenderCpu: CPU time per second of audio for the player's render step run
-//   offline, beside libopenmpt rendering the same song on its own.
+//   offline, paired chunk by chunk with libopenmpt rendering the same song.
 // - SongPeak: the loudest sample of each song's first pass as libopenmpt
 //   renders it, against the player's output ceiling.
 //
@@ -136,6 +136,9 @@ void SongChange(benchmark::State& state) {
   state.SetLabel(std::string(from.path) + " <-> " + std::string(to.path));
 }
 
+// Process CPU per second of playback through the device: over the first
+// three seconds, while the player also measures the song's peak once on a
+// low-priority thread, and over the three after that, as the song goes on.
 void PlaybackCpu(benchmark::State& state) {
   const auto& row = kSongTable.at(static_cast<std::size_t>(state.range(0)));
   if (!SongAvailable(state, row)) {
@@ -144,21 +147,26 @@ void PlaybackCpu(benchmark::State& state) {
   OpenMptPlayer player;
   BenchShell shell;
   Playback playback(player, shell);
-  playback.StartSong(row.path);
   constexpr auto kListen = std::chrono::seconds(3);
   for (auto _ : state) {
-    const double cpuBefore = ProcessCpuSeconds();
-    const auto wallBefore = Clock::now();
-    std::this_thread::sleep_for(kListen);
-    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    state.counters["cpu_ms_per_s"] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / wall;
+    playback.StartSong(row.path);
+    for (const char* window : {"cpu_ms_per_s_first_3s", "cpu_ms_per_s_then"}) {
+      const double cpuBefore = ProcessCpuSeconds();
+      const auto wallBefore = Clock::now();
+      std::this_thread::sleep_for(kListen);
+      const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+      state.counters[window] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / wall;
+    }
   }
   state.SetLabel(std::string(row.path));
 }
 
-// Renders `seconds` of the song in device-sized chunks, by libopenmpt alone
-// (`alone`) or through the player's render step, and reports the CPU cost.
-void RenderCpu(benchmark::State& state, bool alone) {
+// The render step's CPU per second of audio, paired chunk by chunk with
+// libopenmpt rendering the same song on its own, so that a slow spell of the
+// machine falls on both: the difference is the player's own work (fades,
+// limiter, the audible check). Counted on the rendering thread alone, after
+// the player's peak measurement has finished.
+void RenderCpu(benchmark::State& state) {
   const auto& row = kSongTable.at(static_cast<std::size_t>(state.range(0)));
   if (!SongAvailable(state, row)) {
     return;
@@ -166,34 +174,30 @@ void RenderCpu(benchmark::State& state, bool alone) {
   constexpr int kSeconds = 20;
   std::vector<float> chunk(2 * kChunkFrames);
   for (auto _ : state) {
-    double cpu = 0.0;
-    if (alone) {
-      const auto bytes = ReadAll(row.path);
-      openmpt::module module(bytes.data(), bytes.size());
-      module.set_repeat_count(-1);
-      const double before = ThreadCpuSeconds();
-      for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
-        module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data());
-      }
-      cpu = ThreadCpuSeconds() - before;
-    } else {
-      OpenMptPlayer player(AudioOutput::kOffline);
-      player.MIDASinit();
-      player.MIDASstartBackgroundPlay(0);
-      player.MIDASplayModule(player.MIDASloadModule(std::string(row.path).c_str()), 1);
-      // Time for the peak measurement to finish: from then on the render
-      // step runs as it does for the rest of the song.
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      const double before = ThreadCpuSeconds();
-      for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
-        player.RenderOffline(chunk);
-      }
-      cpu = ThreadCpuSeconds() - before;
+    const auto bytes = ReadAll(row.path);
+    openmpt::module module(bytes.data(), bytes.size());
+    module.set_repeat_count(-1);
+    OpenMptPlayer player(AudioOutput::kOffline);
+    player.MIDASinit();
+    player.MIDASstartBackgroundPlay(0);
+    player.MIDASplayModule(player.MIDASloadModule(std::string(row.path).c_str()), 1);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    double alone = 0.0;
+    double step = 0.0;
+    for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
+      const double t0 = ThreadCpuSeconds();
+      module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data());
+      const double t1 = ThreadCpuSeconds();
+      player.RenderOffline(chunk);
+      step += ThreadCpuSeconds() - t1;
+      alone += t1 - t0;
     }
     benchmark::DoNotOptimize(chunk.data());
-    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / kSeconds;
+    state.counters["libopenmpt_ms_per_s"] = alone * 1000.0 / kSeconds;
+    state.counters["player_ms_per_s"] = step * 1000.0 / kSeconds;
+    state.counters["player_over_libopenmpt"] = step / alone;
   }
-  state.SetLabel(std::string(row.path) + (alone ? " libopenmpt alone" : " player render step"));
+  state.SetLabel(std::string(row.path));
 }
 
 void SongPeak(benchmark::State& state) {
@@ -227,14 +231,7 @@ void AllSongs(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(SongChange)->Apply(AllSongs)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaybackCpu)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderCpu, libopenmpt_alone, true)
-    ->Apply(AllSongs)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderCpu, player, false)
-    ->Apply(AllSongs)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderCpu)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SongPeak)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Finds the songs and picks SDL's disk driver (writing to /dev/null, at the
