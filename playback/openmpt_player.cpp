@@ -305,12 +305,9 @@ class AudioOutputDevice {
   explicit AudioOutputDevice(Mixer& mixer) : mixer_(mixer) {}
   AudioOutputDevice(const AudioOutputDevice&) = delete;
   AudioOutputDevice& operator=(const AudioOutputDevice&) = delete;
-  ~AudioOutputDevice() {
-    if (watcher_.joinable()) {
-      watcher_.request_stop();
-      watcher_.join();
-    }
-  }
+  // The watcher, declared last, is stopped and joined first, before the
+  // device and SDL's audio go.
+  ~AudioOutputDevice() = default;
 
   // GUI thread: makes sure a working device is open; on failure says why.
   std::optional<PlayerFailure> Open() {
@@ -410,12 +407,8 @@ class PeakMeasurer {
   PeakMeasurer() = default;
   PeakMeasurer(const PeakMeasurer&) = delete;
   PeakMeasurer& operator=(const PeakMeasurer&) = delete;
-  ~PeakMeasurer() {
-    if (thread_.joinable()) {
-      thread_.request_stop();
-      thread_.join();
-    }
-  }
+  // The thread, declared last, is stopped and joined before the rest goes.
+  ~PeakMeasurer() = default;
 
   void Measure(std::shared_ptr<PeakMeasurement> measurement) {
     {
