@@ -118,13 +118,14 @@ TOmbrelForm::TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback)
 
 void TOmbrelForm::BuildElements() {
   for (const ElementRow& row : kElementTable) {
-    const ui::Image16* picture = nullptr;
+    const ui::PictureFile* picture = nullptr;
     if (!row.picture.empty()) {
-      pictures_.push_back(std::make_unique<ui::Image16>(ui::ToImage16(ui::ReadBmp(RequireResource(row.picture).Bytes()))));
+      pictures_.push_back(std::make_unique<ui::PictureFile>(RequireResource(row.picture).Bytes()));
       picture = pictures_.back().get();
     }
     ui::Element* parent = row.parent.empty() ? nullptr : FindElement(row.parent);
-    ui::Element& e = AddElement(parent, std::string(row.name), KindOf(row.role), row.rect, row.visibleAtStart, picture);
+    ui::Element& e = AddElement(parent, std::string(row.name), KindOf(row.role), row.rect, row.visibleAtStart);
+    e.SetPicture(picture);
     if (!row.onMouseMove.empty())
       e.OnMouseMove = [this, h = Lookup(kMoveHandlers, row.onMouseMove)](ui::Element& s, const ui::MouseMoveArgs& a) {
         (this->*h)(s, a);

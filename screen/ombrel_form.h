@@ -94,7 +94,7 @@ class TOmbrelForm : public ui::Form {
 
   Shell& shell_;
   Playback& playback_;
-  std::vector<std::unique_ptr<ui::Image16>> pictures_;
+  std::vector<std::unique_ptr<ui::PictureFile>> pictures_;
   std::vector<ui::Element*> highlights_;  // the ten highlight pictures
   std::optional<ui::CursorShape> menuCursor_;
 };

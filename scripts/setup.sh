@@ -20,6 +20,8 @@ packages=(
   # the title check reads the menu with Tesseract; the song generator and its
   # tests measure loudness and true peak with libebur128
   tesseract-ocr tesseract-ocr-eng libebur128-dev
+  # the player on a real sound server: a PulseAudio server with a null sink
+  pulseaudio pulseaudio-utils
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
 )

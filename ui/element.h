@@ -47,7 +47,12 @@ class Element {
   ElementKind Kind() const { return kind_; }
   Element* Parent() const { return parent_; }
   const std::vector<Element*>& Children() const { return children_; }
-  const Image16* Picture() const { return picture_; }
+  // The picture the element shows, decoded now if it was given as a file.
+  const Image16* Picture() const { return pictureFile_ != nullptr ? &pictureFile_->Decoded() : picture_; }
+  // Shows `file`, decoded the first time it is drawn, in place of a picture.
+  void SetPicture(const PictureFile* file) { pictureFile_ = file; }
+  // False while a picture given as a file has not been needed yet.
+  bool PictureDecoded() const { return pictureFile_ == nullptr || pictureFile_->IsDecoded(); }
   // The rectangle in the parent's coordinates, and in the window's.
   Rect Bounds() const { return bounds_; }
   Rect WindowRect() const;
@@ -71,6 +76,7 @@ class Element {
   Rect bounds_;
   bool visible_;
   const Image16* picture_;
+  const PictureFile* pictureFile_ = nullptr;
   std::vector<Element*> children_;  // stacking order, lowest first
 };
 

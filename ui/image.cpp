@@ -31,6 +31,20 @@ Image16 ToImage16(const Bitmap& bitmap) {
   return image;
 }
 
+Image16 DecodeBmpToImage16(std::span<const std::byte> file) {
+  Image16 image;
+  ReadBmpRows(
+      file, [&](int width, int height) { image = Image16(width, height); },
+      [&](int y, std::span<const std::uint32_t> rgb) {
+        std::uint16_t* out = image.Row(y);
+        for (const std::uint32_t c : rgb) {
+          *out++ = ToRgb565(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                            static_cast<std::uint8_t>(c));
+        }
+      });
+  return image;
+}
+
 void Fill(Image16& target, Rect area, std::uint16_t colour) {
   const Rect r = Intersect(area, Rect{0, 0, target.width, target.height});
   for (int y = r.top; y < r.Bottom(); ++y) std::fill_n(target.Row(y) + r.left, r.width, colour);

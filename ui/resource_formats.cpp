@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -206,26 +207,46 @@ bool AndMaskBit(const ByteReader& in, const IconDib& icon, int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// A BMP's header, checked: its pixel format, palette and where its pixels lie.
+struct BmpLayout {
+  DibHeader dib;
+  std::vector<std::uint32_t> palette;
+  std::size_t pixelOffset = 0;
+  std::size_t stride = 0;
+};
+
+BmpLayout ReadBmpLayout(const ByteReader& in) {
+  if (in.U8(0) != 'B' || in.U8(1) != 'M') Fail(in.Format(), "not a BMP file (no \"BM\" signature)");
+  BmpLayout layout;
+  layout.pixelOffset = in.U32(10);
+  layout.dib = ReadDibHeader(in, 14, 1);
+  if (layout.dib.bitsPerPixel != 8 && layout.dib.bitsPerPixel != 24) {
+    Fail(in.Format(), std::to_string(layout.dib.bitsPerPixel) + " bits per pixel is not supported (only 8 and 24)");
+  }
+  if (layout.dib.bitsPerPixel == 8) layout.palette = ReadPalette(in, layout.dib);
+  layout.stride = RowStride(layout.dib.width, layout.dib.bitsPerPixel);
+  in.Require(layout.pixelOffset, layout.stride * static_cast<std::size_t>(layout.dib.height), "pixel data");
+  return layout;
+}
+
+}  // namespace
+
 Bitmap ReadBmp(std::span<const std::byte> file) {
   const ByteReader in(file, "BMP");
-  if (in.U8(0) != 'B' || in.U8(1) != 'M') Fail(in.Format(), "not a BMP file (no \"BM\" signature)");
-  const std::size_t pixelOffset = in.U32(10);
-  const DibHeader dib = ReadDibHeader(in, 14, 1);
-  if (dib.bitsPerPixel != 8 && dib.bitsPerPixel != 24) {
-    Fail(in.Format(), std::to_string(dib.bitsPerPixel) + " bits per pixel is not supported (only 8 and 24)");
-  }
+  const BmpLayout layout = ReadBmpLayout(in);
+  const DibHeader& dib = layout.dib;
   Bitmap bitmap;
   bitmap.width = dib.width;
   bitmap.height = dib.height;
   bitmap.bitsPerPixel = dib.bitsPerPixel;
-  if (dib.bitsPerPixel == 8) bitmap.palette = ReadPalette(in, dib);
-  const std::size_t stride = RowStride(dib.width, dib.bitsPerPixel);
-  in.Require(pixelOffset, stride * static_cast<std::size_t>(dib.height), "pixel data");
+  bitmap.palette = layout.palette;
   const std::size_t bytesPerPixel = static_cast<std::size_t>(dib.bitsPerPixel / 8);
   bitmap.pixels.resize(static_cast<std::size_t>(dib.width) * static_cast<std::size_t>(dib.height) * bytesPerPixel);
   auto out = bitmap.pixels.begin();
   for (int y = 0; y < dib.height; ++y) {
-    const std::size_t row = pixelOffset + FileRow(dib, y) * stride;
+    const std::size_t row = layout.pixelOffset + FileRow(dib, y) * layout.stride;
     for (int x = 0; x < dib.width; ++x) {
       if (dib.bitsPerPixel == 8) {
         *out++ = IndexAt(in, row, x, 8, bitmap.palette.size());
@@ -238,6 +259,24 @@ Bitmap ReadBmp(std::span<const std::byte> file) {
     }
   }
   return bitmap;
+}
+
+void ReadBmpRows(std::span<const std::byte> file, const std::function<void(int width, int height)>& size,
+                 const std::function<void(int y, std::span<const std::uint32_t> rgb)>& row) {
+  const ByteReader in(file, "BMP");
+  const BmpLayout layout = ReadBmpLayout(in);
+  const DibHeader& dib = layout.dib;
+  size(dib.width, dib.height);
+  std::vector<std::uint32_t> colours(static_cast<std::size_t>(dib.width));
+  for (int y = 0; y < dib.height; ++y) {
+    const std::size_t at = layout.pixelOffset + FileRow(dib, y) * layout.stride;
+    for (int x = 0; x < dib.width; ++x) {
+      colours[static_cast<std::size_t>(x)] =
+          dib.bitsPerPixel == 8 ? layout.palette[IndexAt(in, at, x, 8, layout.palette.size())]
+                                : Bgr24At(in, at + static_cast<std::size_t>(x) * 3);
+    }
+    row(y, colours);
+  }
 }
 
 CursorShape ReadCur(std::span<const std::byte> file) {

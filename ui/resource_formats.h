@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct Bitmap {
 // info header, stored bottom-up or top-down. Every palette index must lie
 // inside the palette.
 Bitmap ReadBmp(std::span<const std::byte> file);
+
+// Reads the same BMPs as ReadBmp without keeping a decoded copy: `size` gets
+// the picture's size first, then `row` each row from the top as colours
+// (0x00RRGGBB), in a buffer that is reused for the next row.
+void ReadBmpRows(std::span<const std::byte> file, const std::function<void(int width, int height)>& size,
+                 const std::function<void(int y, std::span<const std::uint32_t> rgb)>& row);
 
 // A decoded monochrome .cur pointer shape.
 struct CursorShape {

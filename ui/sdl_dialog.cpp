@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ui/dialog_layout.h"
@@ -52,22 +53,117 @@ struct Releaser {
 };
 using WindowPtr = std::unique_ptr<SDL_Window, Releaser<SDL_DestroyWindow>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Releaser<SDL_FreeSurface>>;
-using FontPtr = std::unique_ptr<TTF_Font, Releaser<TTF_CloseFont>>;
-using FcConfigPtr = std::unique_ptr<FcConfig, Releaser<FcConfigDestroy>>;
-using FcPatternPtr = std::unique_ptr<FcPattern, Releaser<FcPatternDestroy>>;
+
+// SDL_ttf and fontconfig, with all they bring along (FreeType, HarfBuzz,
+// GLib, expat: over a megabyte), are needed only while a box is shown, and
+// most runs never show one. So they are not linked but loaded when the first
+// box opens, and stay loaded from then on.
+struct FontStack {
+  decltype(&::TTF_Init) Init;
+  decltype(&::TTF_Quit) Quit;
+  decltype(&::TTF_OpenFontIndexDPI) OpenFontIndexDPI;
+  decltype(&::TTF_CloseFont) CloseFont;
+  decltype(&::TTF_SizeUTF8) SizeUTF8;
+  decltype(&::TTF_FontLineSkip) FontLineSkip;
+  decltype(&::TTF_FontHeight) FontHeight;
+  decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended;
+  decltype(&::FcInitLoadConfigAndFonts) FcInitLoadConfigAndFonts;
+  decltype(&::FcConfigDestroy) FcConfigDestroy;
+  decltype(&::FcNameParse) FcNameParse;
+  decltype(&::FcPatternDestroy) FcPatternDestroy;
+  decltype(&::FcPatternAddBool) FcPatternAddBool;
+  decltype(&::FcConfigSubstitute) FcConfigSubstitute;
+  decltype(&::FcDefaultSubstitute) FcDefaultSubstitute;
+  decltype(&::FcFontMatch) FcFontMatch;
+  decltype(&::FcPatternGetString) FcPatternGetString;
+  decltype(&::FcPatternGetInteger) FcPatternGetInteger;
+};
+
+// Where each function of the stack comes from, and where it goes.
+struct FontStackEntry {
+  const char* library;
+  const char* symbol;
+  void (*assign)(FontStack&, void*);
+};
+
+template <auto Member>
+FontStackEntry Entry(const char* library, const char* symbol) {
+  return {library, symbol, [](FontStack& stack, void* function) {
+            using Function = std::remove_reference_t<decltype(stack.*Member)>;
+            stack.*Member = reinterpret_cast<Function>(function);
+          }};
+}
+
+constexpr const char* kTtfLibrary = "libSDL2_ttf-2.0.so.0";
+constexpr const char* kFontconfigLibrary = "libfontconfig.so.1";
+
+// The loaded stack, or null when a library or function is missing; then the
+// box falls back to SDL's own.
+const FontStack* LoadedFontStack() {
+  static const std::optional<FontStack> stack = []() -> std::optional<FontStack> {
+    const FontStackEntry entries[] = {
+        Entry<&FontStack::Init>(kTtfLibrary, "TTF_Init"),
+        Entry<&FontStack::Quit>(kTtfLibrary, "TTF_Quit"),
+        Entry<&FontStack::OpenFontIndexDPI>(kTtfLibrary, "TTF_OpenFontIndexDPI"),
+        Entry<&FontStack::CloseFont>(kTtfLibrary, "TTF_CloseFont"),
+        Entry<&FontStack::SizeUTF8>(kTtfLibrary, "TTF_SizeUTF8"),
+        Entry<&FontStack::FontLineSkip>(kTtfLibrary, "TTF_FontLineSkip"),
+        Entry<&FontStack::FontHeight>(kTtfLibrary, "TTF_FontHeight"),
+        Entry<&FontStack::RenderUTF8_Blended>(kTtfLibrary, "TTF_RenderUTF8_Blended"),
+        Entry<&FontStack::FcInitLoadConfigAndFonts>(kFontconfigLibrary, "FcInitLoadConfigAndFonts"),
+        Entry<&FontStack::FcConfigDestroy>(kFontconfigLibrary, "FcConfigDestroy"),
+        Entry<&FontStack::FcNameParse>(kFontconfigLibrary, "FcNameParse"),
+        Entry<&FontStack::FcPatternDestroy>(kFontconfigLibrary, "FcPatternDestroy"),
+        Entry<&FontStack::FcPatternAddBool>(kFontconfigLibrary, "FcPatternAddBool"),
+        Entry<&FontStack::FcConfigSubstitute>(kFontconfigLibrary, "FcConfigSubstitute"),
+        Entry<&FontStack::FcDefaultSubstitute>(kFontconfigLibrary, "FcDefaultSubstitute"),
+        Entry<&FontStack::FcFontMatch>(kFontconfigLibrary, "FcFontMatch"),
+        Entry<&FontStack::FcPatternGetString>(kFontconfigLibrary, "FcPatternGetString"),
+        Entry<&FontStack::FcPatternGetInteger>(kFontconfigLibrary, "FcPatternGetInteger"),
+    };
+    FontStack loaded{};
+    for (const FontStackEntry& e : entries) {
+      // The libraries stay loaded for the rest of the process: FreeType and
+      // GLib do not take well to being unloaded.
+      void* library = SDL_LoadObject(e.library);
+      void* function = library != nullptr ? SDL_LoadFunction(library, e.symbol) : nullptr;
+      if (function == nullptr) {
+        std::fprintf(stderr, "message box: %s\n", SDL_GetError());
+        return std::nullopt;
+      }
+      e.assign(loaded, function);
+    }
+    return loaded;
+  }();
+  return stack ? &*stack : nullptr;
+}
+
+// Releases a resource of the font stack through the stack's own function.
+template <auto Member>
+struct StackReleaser {
+  const FontStack* fonts;
+  template <typename T>
+  void operator()(T* p) const {
+    (fonts->*Member)(p);
+  }
+};
+using FontPtr = std::unique_ptr<TTF_Font, StackReleaser<&FontStack::CloseFont>>;
+using FcConfigPtr = std::unique_ptr<FcConfig, StackReleaser<&FontStack::FcConfigDestroy>>;
+using FcPatternPtr = std::unique_ptr<FcPattern, StackReleaser<&FontStack::FcPatternDestroy>>;
 
 // SDL_ttf for as long as the dialog needs it; TTF_Init and TTF_Quit pair up.
 class TtfSession {
  public:
-  TtfSession() : ready_(TTF_Init() == 0) {}
+  explicit TtfSession(const FontStack& fonts) : fonts_(fonts), ready_(fonts.Init() == 0) {}
   ~TtfSession() {
-    if (ready_) TTF_Quit();
+    if (ready_) fonts_.Quit();
   }
   TtfSession(const TtfSession&) = delete;
   TtfSession& operator=(const TtfSession&) = delete;
   bool Ready() const { return ready_; }
 
  private:
+  const FontStack& fonts_;
   bool ready_;
 };
 
@@ -77,37 +173,43 @@ struct FontFile {
 };
 
 // The file fontconfig picks for "sans-serif", as the desktop would.
-std::optional<FontFile> FindSansSerif() {
-  const FcConfigPtr config(FcInitLoadConfigAndFonts());
+std::optional<FontFile> FindSansSerif(const FontStack& fonts) {
+  const FcConfigPtr config(fonts.FcInitLoadConfigAndFonts(), {&fonts});
   if (!config) return std::nullopt;
-  const FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+  const FcPatternPtr pattern(fonts.FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")), {&fonts});
   if (!pattern) return std::nullopt;
-  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
+  fonts.FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  fonts.FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+  fonts.FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  const FcPatternPtr match(FcFontMatch(config.get(), pattern.get(), &result));
+  const FcPatternPtr match(fonts.FcFontMatch(config.get(), pattern.get(), &result), {&fonts});
   FcChar8* file = nullptr;
-  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr)
+  if (!match || fonts.FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr)
     return std::nullopt;
   FontFile found{reinterpret_cast<const char*>(file), 0};
-  FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index);
+  fonts.FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index);
   return found;
 }
 
+// An open font and the stack that draws with it.
+struct DialogFont {
+  const FontStack& fonts;
+  TTF_Font& font;
+};
+
 class FontMeasure final : public TextMeasure {
  public:
-  explicit FontMeasure(TTF_Font* font) : font_(font) {}
+  explicit FontMeasure(DialogFont font) : font_(font) {}
   int Width(std::string_view utf8) const override {
     if (utf8.empty()) return 0;
     const std::string text(utf8);
     int w = 0, h = 0;
-    return TTF_SizeUTF8(font_, text.c_str(), &w, &h) == 0 ? w : 0;
+    return font_.fonts.SizeUTF8(&font_.font, text.c_str(), &w, &h) == 0 ? w : 0;
   }
-  int LineHeight() const override { return TTF_FontLineSkip(font_); }
+  int LineHeight() const override { return font_.fonts.FontLineSkip(&font_.font); }
 
  private:
-  TTF_Font* font_;
+  DialogFont font_;
 };
 
 // SDL's message box has no font to ask; its X11 version draws about seven
@@ -142,9 +244,9 @@ void DottedFrame(SDL_Surface& surface, const Rect& r, SDL_Color c) {
 }
 
 // Blends text, anti-aliased, onto the surface with its top-left at `at`.
-void DrawText(SDL_Surface& surface, TTF_Font& font, const std::string& text, Point at) {
+void DrawText(SDL_Surface& surface, DialogFont font, const std::string& text, Point at) {
   if (text.empty()) return;
-  const SurfacePtr rendered(TTF_RenderUTF8_Blended(&font, text.c_str(), kColours.text));
+  const SurfacePtr rendered(font.fonts.RenderUTF8_Blended(&font.font, text.c_str(), kColours.text));
   if (!rendered) return;
   SDL_Rect to{at.x, at.y, rendered->w, rendered->h};
   SDL_BlitSurface(rendered.get(), nullptr, &surface, &to);
@@ -152,7 +254,7 @@ void DrawText(SDL_Surface& surface, TTF_Font& font, const std::string& text, Poi
 
 class Dialog {
  public:
-  Dialog(const DialogRequest& request, TTF_Font& font, const DialogLayout& layout)
+  Dialog(const DialogRequest& request, DialogFont font, const DialogLayout& layout)
       : request_(request), font_(font), layout_(layout) {}
 
   // False when the window cannot be made; nothing has been shown then.
@@ -301,7 +403,7 @@ class Dialog {
       SDL_Rect to{layout_.icon.left, layout_.icon.top, layout_.icon.width, layout_.icon.height};
       SDL_BlitSurface(icon_.get(), nullptr, surface, &to);
     }
-    const int lineHeight = TTF_FontLineSkip(&font_);
+    const int lineHeight = font_.fonts.FontLineSkip(&font_.font);
     for (std::size_t i = 0; i < layout_.lines.size(); ++i)
       DrawText(*surface, font_, layout_.lines[i],
                {layout_.text.left, layout_.text.top + static_cast<int>(i) * lineHeight});
@@ -314,17 +416,17 @@ class Dialog {
     Fill(*surface, Inset(b, 1), kColours.buttonEdge);
     Fill(*surface, Inset(b, 2), pressed_ ? kColours.buttonFacePressed : kColours.buttonFace);
     DottedFrame(*surface, Inset(b, 4), kColours.focusDots);
-    const FontMeasure measure(&font_);
+    const FontMeasure measure(font_);
     const int shift = pressed_ ? 1 : 0;
     DrawText(*surface, font_, "OK",
              {b.left + (b.width - measure.Width("OK")) / 2 + shift,
-              b.top + (b.height - TTF_FontHeight(&font_)) / 2 + shift});
+              b.top + (b.height - font_.fonts.FontHeight(&font_.font)) / 2 + shift});
   }
 
   void Present() { SDL_UpdateWindowSurface(window_.get()); }
 
   const DialogRequest& request_;
-  TTF_Font& font_;
+  DialogFont font_;
   const DialogLayout& layout_;
   std::vector<std::uint32_t> iconPixels_;  // the icon surface's pixels
   SurfacePtr icon_;
@@ -371,15 +473,18 @@ void DropEventsFor(Uint32 window) {
 // The box with our own drawing; false when the font or the window cannot be
 // had, before anything was shown.
 bool RunOwnDialog(const DialogRequest& request) {
-  const TtfSession ttf;
+  const FontStack* fonts = LoadedFontStack();
+  if (fonts == nullptr) return false;
+  const TtfSession ttf(*fonts);
   if (!ttf.Ready()) return false;
-  const std::optional<FontFile> file = FindSansSerif();
+  const std::optional<FontFile> file = FindSansSerif(*fonts);
   if (!file) return false;
   const unsigned dpi = static_cast<unsigned>(std::max(request.pixelsPerInch, 1));
-  const FontPtr font(TTF_OpenFontIndexDPI(file->path.c_str(), kFontPoints, file->index, dpi, dpi));
+  const FontPtr font(fonts->OpenFontIndexDPI(file->path.c_str(), kFontPoints, file->index, dpi, dpi), {fonts});
   if (!font) return false;
+  const DialogFont dialogFont{*fonts, *font};
 
-  const FontMeasure measure(font.get());
+  const FontMeasure measure(dialogFont);
   const DialogLayout layout = LayOutDialog(
       request.text, measure, request.screen,
       DialogMetrics::ForResolution(request.pixelsPerInch, request.icon == DialogIcon::Stop));
@@ -387,7 +492,7 @@ bool RunOwnDialog(const DialogRequest& request) {
   Uint32 dialogId = 0;
   {
     const DefaultPointer pointer;
-    Dialog dialog(request, *font, layout);
+    Dialog dialog(request, dialogFont, layout);
     if (!dialog.Open()) return false;
     dialogId = dialog.WindowId();
     dialog.Run();

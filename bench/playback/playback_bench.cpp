@@ -1,11 +1,13 @@
 // How the player does with the bundled songs:
-// - StartSongToFirstSound: from the call of StartSong (a click on a lit song)
-//   until the audio callback has rendered the first audible sample. The
-//   device's own buffer (1024 frames, 21.3 ms) comes on top before it is heard.
-// - PlaybackCpu: process CPU time per second of playback through SDL's dummy
-//   audio driver, which takes the sound in real time.
+// - SongChange: a click on a lit title at a random phase of the audio
+//   callback; how long the GUI thread is blocked, and when the first
+//   non-silent sample of the new song has been rendered, each as
+//   min/median/p90/max. The device's own latency comes on top before it is
+//   heard.
+// - PlaybackCpu: process CPU time per second of playback through the device,
+//   while the song's peak is measured and after.
 // - RenderCpu: CPU time per second of audio for the player's render step run
-//   offline, beside libopenmpt rendering the same song on its own.
+//   offline, paired chunk by chunk with libopenmpt rendering the same song.
 // - SongPeak: the loudest sample of each song's first pass as libopenmpt
 //   renders it, against the player's output ceiling.
 //
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <libopenmpt/libopenmpt.hpp>
 #include <string>
 #include <string_view>
@@ -44,11 +48,17 @@ class BenchShell final : public Shell {
   void StopInOrder() override { std::exit(1); }
 };
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The calling thread alone: the render step, without the player's peak
+// measurement running beside it.
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // True when the song at `row` is where the benchmark runs; otherwise the state
 // is skipped with a message.
@@ -67,25 +77,68 @@ std::vector<std::byte> ReadAll(std::string_view windowsPath) {
   return std::get<std::vector<std::byte>>(std::move(contents));
 }
 
-void StartSongToFirstSound(benchmark::State& state) {
-  const auto& row = kSongTable.at(static_cast<std::size_t>(state.range(0)));
-  if (!SongAvailable(state, row)) {
+// Sorted copies of the measurements, reported as min, median, 90th
+// percentile and max.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> values) {
+  if (values.empty()) {
+    return;
+  }
+  std::ranges::sort(values);
+  const auto at = [&](double q) {
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+  };
+  state.counters[name + "_min"] = values.front();
+  state.counters[name + "_med"] = at(0.5);
+  state.counters[name + "_p90"] = at(0.9);
+  state.counters[name + "_max"] = values.back();
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A song change as the user makes it: a click on a lit title arrives at a
+// random moment of the audio callback's cycle, and StartSong runs on the GUI
+// thread. Measured from the click as received: how long the GUI thread is
+// blocked (StartSong's return), and when the callback has rendered the first
+// non-silent sample of the new song. The device's own latency comes on top
+// of the second before it is heard.
+void SongChange(benchmark::State& state) {
+  const auto& from = kSongTable.at(static_cast<std::size_t>(state.range(0)));
+  const auto& to = kSongTable.at((static_cast<std::size_t>(state.range(0)) + 1) % kSongTable.size());
+  if (!SongAvailable(state, from) || !SongAvailable(state, to)) {
     return;
   }
   OpenMptPlayer player;
   BenchShell shell;
   Playback playback(player, shell);
+  playback.StartSong(from.path);
+  std::mt19937 random(static_cast<unsigned>(state.range(0)));
+  std::uniform_int_distribution<long long> phase(0, 1000000LL * OpenMptPlayer::kBufferFrames / kRate);
+  std::vector<double> blocked;
+  std::vector<double> firstSound;
+  bool forth = true;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    playback.StartSong(row.path);
+    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)) +
+                                std::chrono::milliseconds(300));
+    const auto click = Clock::now();
+    playback.StartSong((forth ? to : from).path);
+    blocked.push_back(MsSince(click));
     while (!player.SoundedSinceClose()) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    firstSound.push_back(MsSince(click));
+    state.SetIterationTime(firstSound.back() / 1000.0);
+    forth = !forth;
   }
-  state.SetLabel(std::string(row.path));
+  ReportSpread(state, "gui_blocked_ms", blocked);
+  ReportSpread(state, "first_sound_ms", firstSound);
+  state.SetLabel(std::string(from.path) + " <-> " + std::string(to.path));
 }
 
+// Process CPU per second of playback through the device: over the first
+// three seconds, while the player also measures the song's peak once on a
+// low-priority thread, and over the three after that, as the song goes on.
 void PlaybackCpu(benchmark::State& state) {
   const auto& row = kSongTable.at(static_cast<std::size_t>(state.range(0)));
   if (!SongAvailable(state, row)) {
@@ -94,21 +147,26 @@ void PlaybackCpu(benchmark::State& state) {
   OpenMptPlayer player;
   BenchShell shell;
   Playback playback(player, shell);
-  playback.StartSong(row.path);
   constexpr auto kListen = std::chrono::seconds(3);
   for (auto _ : state) {
-    const double cpuBefore = ProcessCpuSeconds();
-    const auto wallBefore = Clock::now();
-    std::this_thread::sleep_for(kListen);
-    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    state.counters["cpu_ms_per_s"] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / wall;
+    playback.StartSong(row.path);
+    for (const char* window : {"cpu_ms_per_s_first_3s", "cpu_ms_per_s_then"}) {
+      const double cpuBefore = ProcessCpuSeconds();
+      const auto wallBefore = Clock::now();
+      std::this_thread::sleep_for(kListen);
+      const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+      state.counters[window] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / wall;
+    }
   }
   state.SetLabel(std::string(row.path));
 }
 
-// Renders `seconds` of the song in device-sized chunks, by libopenmpt alone
-// (`alone`) or through the player's render step, and reports the CPU cost.
-void RenderCpu(benchmark::State& state, bool alone) {
+// The render step's CPU per second of audio, paired chunk by chunk with
+// libopenmpt rendering the same song on its own, so that a slow spell of the
+// machine falls on both: the difference is the player's own work (fades,
+// limiter, the audible check). Counted on the rendering thread alone, after
+// the player's peak measurement has finished.
+void RenderCpu(benchmark::State& state) {
   const auto& row = kSongTable.at(static_cast<std::size_t>(state.range(0)));
   if (!SongAvailable(state, row)) {
     return;
@@ -116,31 +174,30 @@ void RenderCpu(benchmark::State& state, bool alone) {
   constexpr int kSeconds = 20;
   std::vector<float> chunk(2 * kChunkFrames);
   for (auto _ : state) {
-    double cpu = 0.0;
-    if (alone) {
-      const auto bytes = ReadAll(row.path);
-      openmpt::module module(bytes.data(), bytes.size());
-      module.set_repeat_count(-1);
-      const double before = ProcessCpuSeconds();
-      for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
-        module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data());
-      }
-      cpu = ProcessCpuSeconds() - before;
-    } else {
-      OpenMptPlayer player(AudioOutput::kOffline);
-      player.MIDASinit();
-      player.MIDASstartBackgroundPlay(0);
-      player.MIDASplayModule(player.MIDASloadModule(std::string(row.path).c_str()), 1);
-      const double before = ProcessCpuSeconds();
-      for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
-        player.RenderOffline(chunk);
-      }
-      cpu = ProcessCpuSeconds() - before;
+    const auto bytes = ReadAll(row.path);
+    openmpt::module module(bytes.data(), bytes.size());
+    module.set_repeat_count(-1);
+    OpenMptPlayer player(AudioOutput::kOffline);
+    player.MIDASinit();
+    player.MIDASstartBackgroundPlay(0);
+    player.MIDASplayModule(player.MIDASloadModule(std::string(row.path).c_str()), 1);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    double alone = 0.0;
+    double step = 0.0;
+    for (int done = 0; done < kSeconds * kRate; done += kChunkFrames) {
+      const double t0 = ThreadCpuSeconds();
+      module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data());
+      const double t1 = ThreadCpuSeconds();
+      player.RenderOffline(chunk);
+      step += ThreadCpuSeconds() - t1;
+      alone += t1 - t0;
     }
     benchmark::DoNotOptimize(chunk.data());
-    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / kSeconds;
+    state.counters["libopenmpt_ms_per_s"] = alone * 1000.0 / kSeconds;
+    state.counters["player_ms_per_s"] = step * 1000.0 / kSeconds;
+    state.counters["player_over_libopenmpt"] = step / alone;
   }
-  state.SetLabel(std::string(row.path) + (alone ? " libopenmpt alone" : " player render step"));
+  state.SetLabel(std::string(row.path));
 }
 
 void SongPeak(benchmark::State& state) {
@@ -172,29 +229,20 @@ void AllSongs(benchmark::internal::Benchmark* benchmark) {
   }
 }
 
-BENCHMARK(StartSongToFirstSound)
-    ->Apply(AllSongs)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SongChange)->Apply(AllSongs)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaybackCpu)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderCpu, libopenmpt_alone, true)
-    ->Apply(AllSongs)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderCpu, player, false)
-    ->Apply(AllSongs)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderCpu)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SongPeak)->Apply(AllSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Finds the songs and picks SDL's dummy driver unless the caller chose one.
+// Finds the songs and picks SDL's disk driver (writing to /dev/null, at the
+// pace of a device) unless the caller chose a driver.
 void Prepare() {
   if (!std::filesystem::exists("MUSICDAT") &&
       std::filesystem::exists(std::filesystem::path(OMBREL_SOURCE_DIR) / "MUSICDAT")) {
     std::filesystem::current_path(OMBREL_SOURCE_DIR);
   }
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ::setenv("SDL_AUDIODRIVER", "disk", 0);
+  ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
 }
 
 }  // namespace

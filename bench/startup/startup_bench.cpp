@@ -110,6 +110,11 @@ constexpr Subject kSubjects[] = {
     {"Ombrel '99 to its first frame", "", "program"},
 };
 
+// The pair the ratios compare: the program and the bare window from the
+// binary that links SDL2 alone.
+constexpr std::size_t kBareSubject = 0;
+constexpr std::size_t kProgramSubject = 2;
+
 constexpr auto kChildTimeout = std::chrono::seconds(30);
 constexpr auto kXServerTimeout = std::chrono::seconds(15);
 
@@ -360,8 +365,12 @@ int RunHarness(const Options& options) {
   const double harnessMb = static_cast<double>(SelfKb("VmRSS:")) / 1024.0;
 
   std::vector<std::vector<Sample>> samples(std::size(kSubjects));
+  // The program against the bare window of the same round: both ran one
+  // right after the other, so a slow spell of the machine falls on both.
+  std::vector<double> timeRatios, memoryRatios;
   int failures = 0;
   for (int round = 0; round < options.warmup + options.runs; ++round) {
+    std::array<std::optional<Sample>, std::size(kSubjects)> thisRound;
     for (std::size_t i = 0; i < std::size(kSubjects); ++i) {
       Outcome outcome = RunOnce(paths[i], kSubjects[i].mode);
       if (!outcome.sample) {
@@ -369,7 +378,14 @@ int RunHarness(const Options& options) {
         std::cerr << "startup_bench: " << kSubjects[i].name << ": " << outcome.failure << '\n';
         continue;
       }
+      thisRound[i] = outcome.sample;
       if (round >= options.warmup) samples[i].push_back(*outcome.sample);
+    }
+    const auto& bare = thisRound[kBareSubject];
+    const auto& program = thisRound[kProgramSubject];
+    if (round >= options.warmup && bare && program) {
+      timeRatios.push_back(program->firstFrameMs / bare->firstFrameMs);
+      memoryRatios.push_back(program->peakMb / bare->peakMb);
     }
   }
 
@@ -406,6 +422,15 @@ int RunHarness(const Options& options) {
     for (std::size_t p = 0; p < kPhaseCount; ++p)
       std::printf(" %13.2f", Summarise(Collect(samples[i], [p](const Sample& s) { return s.stepMs[p]; })).median);
     std::printf("\n");
+  }
+  if (!timeRatios.empty()) {
+    const Spread t = Summarise(timeRatios);
+    const Spread m = Summarise(memoryRatios);
+    std::printf("\nPaired: %s against %s, run by run (%zu pairs)\n", std::string(kSubjects[kProgramSubject].name).c_str(),
+                std::string(kSubjects[kBareSubject].name).c_str(), timeRatios.size());
+    std::printf("%-40s %8s %8s %8s\n", "ratio", "min", "median", "max");
+    std::printf("%-40s %8.3f %8.3f %8.3f\n", "start to first frame", t.min, t.median, t.max);
+    std::printf("%-40s %8.3f %8.3f %8.3f\n", "peak memory (VmHWM, the kernel's)", m.min, m.median, m.max);
   }
   if (failures > 0) std::printf("\n%d run(s) failed; see the messages above\n", failures);
   return failures == 0 ? 0 : 1;

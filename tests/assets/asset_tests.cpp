@@ -13,6 +13,7 @@
 
 #include "tests/assets/asset_file.h"
 #include "tools/artgen/layout.h"
+#include "ui/image.h"
 #include "ui/resource_formats.h"
 #include "ui/rgb565.h"
 
@@ -31,6 +32,19 @@ std::vector<PictureCase> Pictures() {
                                  {"Help2", 45, 41, 8},         {"Quit2", 43, 38, 8}};
   for (const auto& s : kSongs) cases.push_back({std::string(s.picture), s.highlight.width, s.highlight.height, 8});
   return cases;
+}
+
+// The screen decodes its pictures straight from the files when first drawn;
+// that must give the same pixels as decoding the file and converting it.
+TEST(Assets, EveryPictureDecodesStraightToTheSamePixels) {
+  for (const auto& c : Pictures()) {
+    SCOPED_TRACE(c.name);
+    const auto file = LoadAsset(c.name + ".bmp");
+    const ui::Image16 straight = ui::DecodeBmpToImage16(file);
+    const ui::Image16 converted = ui::ToImage16(ui::ReadBmp(file));
+    EXPECT_EQ(straight.Extent(), converted.Extent());
+    EXPECT_TRUE(straight.pixels == converted.pixels);
+  }
 }
 
 TEST(Assets, EveryPictureHasItsSizeAndPixelFormat) {

@@ -80,14 +80,21 @@ TEST(ResourceFormats, RefusesABrokenBmpWithAMessageNamingTheFault) {
       {"pixels beyond the end", [](Bytes& b) { Put32(b, 10, 0xFFFFFFF0u); },
        "BMP: the file ends inside the pixel data (needs 4294967288 bytes, has 78)"},
   };
-  for (const auto& c : cases) {
-    Bytes bytes = SmallBmp();
-    c.damage(bytes);
-    try {
-      ui::ReadBmp(bytes);
-      ADD_FAILURE() << c.name << ": accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+  // The reader that decodes row by row refuses exactly the same files.
+  const std::vector<std::pair<std::string, std::function<void(const Bytes&)>>> readers{
+      {"ReadBmp", [](const Bytes& b) { ui::ReadBmp(b); }},
+      {"ReadBmpRows", [](const Bytes& b) { ui::ReadBmpRows(b, [](int, int) {}, [](int, auto) {}); }},
+  };
+  for (const auto& [reader, read] : readers) {
+    for (const auto& c : cases) {
+      Bytes bytes = SmallBmp();
+      c.damage(bytes);
+      try {
+        read(bytes);
+        ADD_FAILURE() << reader << ", " << c.name << ": accepted";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.message) << reader << ", " << c.name;
+      }
     }
   }
 }

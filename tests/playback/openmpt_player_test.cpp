@@ -100,6 +100,15 @@ std::vector<float> Reference(const std::vector<std::byte>& bytes, double seconds
   return out;
 }
 
+// Says nothing and stops nowhere: the song start here is expected to succeed.
+class SilentShell final : public Shell {
+ public:
+  void ShowMessageDialog(std::string_view text) override {
+    ADD_FAILURE() << "unexpected message: " << text;
+  }
+  void StopInOrder() override { throw std::logic_error("unexpected stop"); }
+};
+
 const FixtureSong kLow{.note = 49, .volume = 64};
 const FixtureSong kHigh{.note = 61, .volume = 64};
 
@@ -181,6 +190,32 @@ TEST_F(OfflinePlayerTest, ChangingSongsWhilePlayingFadesWithoutAClick) {
   // about the amplitude (0.19 here); the waveforms themselves step by 0.01.
   EXPECT_LT(LargestStep(played), 0.03F);
   EXPECT_GT(Peak(after), 0.1F);
+}
+
+TEST_F(OfflinePlayerTest, ASongStartAtAnyPhaseOfTheCallbackStartsTheNewSongInTime) {
+  // What the new song sounds like from its start, fade-in included.
+  OpenMptPlayer fresh{AudioOutput::kOffline};
+  ASSERT_TRUE(fresh.MIDASinit());
+  ASSERT_TRUE(fresh.MIDASstartBackgroundPlay(0));
+  ASSERT_NE(fresh.MIDASplayModule(fresh.MIDASloadModule("MUSICDAT\\high.xm"), 1), 0U);
+  const auto expected = Render(fresh, 0.3);
+
+  SilentShell shell;
+  Playback playback(player, shell);
+  for (const std::size_t phase : {0UL, 1UL, 239UL, 1000UL, 4095UL, 10239UL, 10240UL, 12345UL}) {
+    SCOPED_TRACE("song start after " + std::to_string(phase) + " frames of the old song");
+    playback.StartSong("MUSICDAT\\low.xm");
+    std::vector<float> before(2 * phase);
+    player.RenderOffline(before);
+    playback.StartSong("MUSICDAT\\high.xm");
+    const auto after = Render(player, 0.3);
+    // Offline, the close inside the song start renders the old song's
+    // fade-out itself (a device would play it); the next render step begins
+    // the new song from its start, sample for sample.
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      ASSERT_NEAR(after[i], expected[i], 1e-6) << "sample " << i;
+    }
+  }
 }
 
 TEST_F(OfflinePlayerTest, ALoudModuleIsLimitedInsteadOfClipped) {
@@ -399,14 +434,8 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
   }
 }
 
-// Says nothing and stops nowhere: the song start here is expected to succeed.
-class SilentShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override {
-    ADD_FAILURE() << "unexpected message: " << text;
-  }
-  void StopInOrder() override { throw std::logic_error("unexpected stop"); }
-};
+
+constexpr auto kBufferTime = milliseconds(1000 * OpenMptPlayer::kBufferFrames / kRate + 1);
 
 std::vector<float> ReadFloats(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -434,14 +463,15 @@ TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilenc
     playback.StartSong(kSongTable[1].path);
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_TRUE(player.MIDASclose());
-    // What the callback rendered before the close may still be on its way
-    // to the file; from a little later on, only silence may follow.
-    std::this_thread::sleep_for(milliseconds(100));
+    // The close does not wait: the callback fades out in its next buffer,
+    // and what it rendered may still be on its way to the file. Two buffers
+    // later, only silence may follow.
+    std::this_thread::sleep_for(2 * kBufferTime);
     closedAt = std::filesystem::file_size(output) / sizeof(float);
-    std::this_thread::sleep_for(milliseconds(200));
+    std::this_thread::sleep_for(2 * kBufferTime);
   }
   const auto samples = ReadFloats(output);
-  ASSERT_GT(samples.size(), closedAt + 2 * 4096) << "the device went on after the close";
+  ASSERT_GT(samples.size(), closedAt + 2 * OpenMptPlayer::kBufferFrames) << "the device went on after the close";
   const std::span<const float> all(samples);
   EXPECT_GT(Peak(all.first(closedAt)), 0.1F) << "the songs were heard";
   EXPECT_EQ(Peak(all.subspan(closedAt)), 0.0F) << "the closed player is silent";
@@ -469,6 +499,14 @@ std::optional<std::size_t> HeapInUse() {
 #endif
 }
 
+// A close never waits for the audio callback, so the modules it may still be
+// reading are freed by a later call once it has let go of them. This gives it
+// a few buffers' time and lets the player free them.
+void LetTheCallbackLetGo(OpenMptPlayer& player) {
+  std::this_thread::sleep_for(3 * kBufferTime);
+  ASSERT_TRUE(player.MIDASclose());
+}
+
 TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
   const ScratchDir scratch;
   scratch.AddFile("MUSICDAT/intros.xm", AsString(MakeFixtureXm(kLow)));
@@ -481,7 +519,7 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
     for (int i = 0; i < 50; ++i) {
       playback.StartSong(kSongTable[kIntroSongRow].path);
     }
-    ASSERT_TRUE(player.MIDASclose());
+    LetTheCallbackLetGo(player);
     const Footprint warm;
     const auto heapWarm = HeapInUse();
     for (int i = 0; i < 1000; ++i) {
@@ -492,6 +530,7 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
       }
       ASSERT_TRUE(player.MIDASclose());
     }
+    LetTheCallbackLetGo(player);
     const Footprint after;
     EXPECT_EQ(after.threads, warm.threads);
     EXPECT_EQ(after.files, warm.files);

@@ -34,6 +34,24 @@ class MenuScreen : public ::testing::Test, public ScreenUnderTest {
   MenuScreen() { RunIntro(); }
 };
 
+TEST(PictureDecoding, OnlyThePicturesThatHaveBeenOnScreenAreDecoded) {
+  ScreenUnderTest screen;
+  // The first frame is black: nothing has been drawn yet.
+  for (const ElementRow& row : kElementTable)
+    EXPECT_EQ(screen.E(row.name).PictureDecoded(), row.picture.empty()) << row.name;
+
+  // The intro showed the title picture and then the menu with its first
+  // title lit; the credits and the other lit titles wait until first shown.
+  screen.RunIntro();
+  for (const ElementRow& row : kElementTable) {
+    const bool shown = screen.E(row.name).Showing() || row.role == Role::TitlePicture;
+    EXPECT_EQ(screen.E(row.name).PictureDecoded(), row.picture.empty() || shown) << row.name;
+  }
+  screen.Light("SweetHarmony2");
+  screen.Move({320, 311});  // over the lit title, which keeps it lit; the screen is drawn after input
+  EXPECT_TRUE(screen.E("SweetHarmony2").PictureDecoded()) << "a lit title is decoded when it is drawn";
+}
+
 TEST_F(MenuScreen, EveryPictureHasItsElementsSizeAndTheMenuComesUpWithTheFirstTitleLit) {
   for (const ElementRow& row : kElementTable) {
     SCOPED_TRACE(std::string(row.name));
