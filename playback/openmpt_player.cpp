@@ -18,7 +18,7 @@
 
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
-#include "playback/xm_check.h"
+#include "playback/module_checks.h"
 
 namespace ombrel {
 namespace {
@@ -310,7 +310,7 @@ class OpenMptPlayer::Impl {
       return 0;
     }
     const auto& bytes = std::get<std::vector<std::byte>>(contents);
-    if (auto truncation = FindXmTruncation(bytes)) {
+    if (auto truncation = FindTruncation(bytes)) {
       Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), *truncation));
       return 0;
     }
@@ -331,6 +331,10 @@ class OpenMptPlayer::Impl {
       return 0;
     } catch (const std::exception& error) {
       Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), ReasonFrom(error)));
+      return 0;
+    }
+    if (auto damage = FindDamageInLoadMessages(loaded->module->get_metadata("warnings"))) {
+      Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), *damage));
       return 0;
     }
     loaded->handle = NextHandle();
