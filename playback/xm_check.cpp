@@ -17,6 +17,13 @@ constexpr std::uint16_t kCheckedVersion = 0x0104;
 // holds two samples per byte.
 constexpr std::uint8_t kAdpcmMarker = 0xAD;
 constexpr std::size_t kAdpcmTableBytes = 16;
+// More than any tracker writes (FastTracker 2 stops at 128 instruments of 16
+// samples). Declared sizes of zero make every header of a count sit at the
+// same place, so without a bound a damaged header of 65535 instruments of
+// 65535 samples would keep the walk busy for minutes; such a file is left
+// to libopenmpt.
+constexpr std::uint64_t kMaxInstruments = 255;
+constexpr std::uint64_t kMaxSamplesPerInstrument = 255;
 
 // Reads little-endian fields; past the end of the file it answers nothing.
 class Fields {
@@ -64,6 +71,9 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
   if (!headerSize || !patterns || !instruments) {
     return Truncated(file.size(), kInstrumentCountOffset + 2);
   }
+  if (*instruments > kMaxInstruments) {
+    return std::nullopt;
+  }
 
   // Each step needs the field it reads; a field past the end is a truncation
   // at that field's end.
@@ -81,6 +91,9 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
     const auto samples = fields.Read(position + 27, 2);
     if (!instrumentHeader || !samples) {
       return Truncated(file.size(), position + 29);
+    }
+    if (*samples > kMaxSamplesPerInstrument) {
+      return std::nullopt;
     }
     if (*samples == 0) {
       position += *instrumentHeader;

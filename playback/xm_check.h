@@ -14,8 +14,8 @@ namespace ombrel {
 
 // For an XM file of version 0x0104 that is shorter than its own structure
 // says, the reason in words ("it ends after 383 bytes, ..."). Nothing for a
-// complete file, and nothing for other formats and versions, which the check
-// leaves to libopenmpt.
+// complete file, and nothing for other formats and versions and for counts
+// beyond what trackers write, which the check leaves to libopenmpt.
 std::optional<std::string> FindXmTruncation(std::span<const std::byte> file);
 
 }  // namespace ombrel
