@@ -53,11 +53,6 @@ std::uint8_t ByteAt(std::span<const std::byte> file, std::size_t offset) {
   return std::to_integer<std::uint8_t>(file[offset]);
 }
 
-std::string Truncated(std::size_t actual, std::uint64_t needed) {
-  return "it ends after " + std::to_string(actual) + " bytes, but its contents need at least " +
-         std::to_string(needed);
-}
-
 }  // namespace
 
 std::optional<std::string> FindModTruncation(std::span<const std::byte> file) {
@@ -89,7 +84,7 @@ std::optional<std::string> FindModTruncation(std::span<const std::byte> file) {
     needed += 2 * words;
   }
   if (needed > file.size()) {
-    return Truncated(file.size(), needed);
+    return DescribeTruncation(file.size(), needed);
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,5 +18,9 @@ namespace ombrel {
 // complete file, and nothing for other formats and versions and for counts
 // beyond what trackers write, which the check leaves to libopenmpt.
 std::optional<std::string> FindXmTruncation(std::span<const std::byte> file);
+
+// The reason given for a file of `actual` bytes whose structure needs at
+// least `needed`; every length check words it the same way.
+std::string DescribeTruncation(std::size_t actual, std::uint64_t needed);
 
 }  // namespace ombrel
