@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <libopenmpt/libopenmpt.hpp>
+#include <map>
 #include <new>
 #include <ostream>
 #include <string>
@@ -324,8 +325,11 @@ class OpenMptPlayer::Impl {
     }
     auto loaded = std::make_unique<LoadedModule>();
     try {
-      loaded->module =
-          std::make_unique<openmpt::module>(bytes.data(), bytes.size(), loaded->remarks);
+      // The sub-song scan works out every song's length, which nothing here
+      // needs, and a damaged file can keep it busy for many seconds.
+      loaded->module = std::make_unique<openmpt::module>(
+          bytes.data(), bytes.size(), loaded->remarks,
+          std::map<std::string, std::string>{{"load.skip_subsongs_init", "1"}});
     } catch (const std::bad_alloc&) {
       Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), "out of memory"));
       return 0;
