@@ -1,11 +1,55 @@
 // Ombrel '99: a full-screen music-selection menu.
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "playback/openmpt_player.h"
 #include "ui/sdl_platform.h"
 
-int main() {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: ombrel99 [--help | --version]\n"
+    "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
+    "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
+    "current directory.\n";
+
+// The answer to a command line that asks something of the program itself, as
+// its exit code; nothing when there are no arguments and the menu should run.
+// The arguments are looked at before anything else, so no window opens.
+std::optional<int> AnswerArguments(int argc, char** argv) {
+  if (argc <= 1) {
+    return std::nullopt;
+  }
+  const std::string_view first = argv[1];
+  if (argc == 2 && first == "--help") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::printf("Ombrel '99 %s\n", OMBREL_VERSION);
+    return 0;
+  }
+  // The first argument that is not taken, kept on one line.
+  std::string refused = (first == "--help" || first == "--version") ? argv[2] : argv[1];
+  for (char& c : refused) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  std::fprintf(stderr, "ombrel99: unknown argument \"%s\" (ombrel99 --help lists the ones it takes)\n",
+               refused.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = AnswerArguments(argc, argv)) {
+    return *answered;
+  }
   try {
     ui::SdlPlatform platform;
     ombrel::OpenMptPlayer player;

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <libopenmpt/libopenmpt.hpp>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -28,7 +29,7 @@
 
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
-#include "playback/xm_check.h"
+#include "playback/module_checks.h"
 
 namespace ombrel {
 namespace {
@@ -464,7 +465,9 @@ class PeakMeasurer {
     }
     try {
       std::ostream remarks(nullptr);
-      openmpt::module module(measurement.bytes.data(), measurement.bytes.size(), remarks);
+      // Without the sub-song scan, as the song itself was loaded.
+      openmpt::module module(measurement.bytes.data(), measurement.bytes.size(), remarks,
+                             std::map<std::string, std::string>{{"load.skip_subsongs_init", "1"}});
       std::vector<float> chunk(2 * static_cast<std::size_t>(OpenMptPlayer::kBufferFrames));
       float peak = 0.0F;
       std::size_t total = 0;
@@ -568,7 +571,7 @@ class OpenMptPlayer::Impl {
       return 0;
     }
     auto& bytes = std::get<std::vector<std::byte>>(contents);
-    if (auto truncation = FindXmTruncation(bytes)) {
+    if (auto truncation = FindTruncation(bytes)) {
       Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), *truncation));
       return 0;
     }
@@ -582,13 +585,20 @@ class OpenMptPlayer::Impl {
     }
     auto loaded = std::make_unique<LoadedModule>();
     try {
-      loaded->module =
-          std::make_unique<openmpt::module>(bytes.data(), bytes.size(), loaded->remarks);
+      // The sub-song scan works out every song's length, which nothing here
+      // needs, and a damaged file can keep it busy for many seconds.
+      loaded->module = std::make_unique<openmpt::module>(
+          bytes.data(), bytes.size(), loaded->remarks,
+          std::map<std::string, std::string>{{"load.skip_subsongs_init", "1"}});
     } catch (const std::bad_alloc&) {
       Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), "out of memory"));
       return 0;
     } catch (const std::exception& error) {
       Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), ReasonFrom(error)));
+      return 0;
+    }
+    if (auto damage = FindDamageInLoadMessages(loaded->module->get_metadata("warnings"))) {
+      Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), *damage));
       return 0;
     }
     loaded->handle = NextHandle();

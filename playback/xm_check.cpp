@@ -17,6 +17,13 @@ constexpr std::uint16_t kCheckedVersion = 0x0104;
 // holds two samples per byte.
 constexpr std::uint8_t kAdpcmMarker = 0xAD;
 constexpr std::size_t kAdpcmTableBytes = 16;
+// More than any tracker writes (FastTracker 2 stops at 128 instruments of 16
+// samples). Declared sizes of zero make every header of a count sit at the
+// same place, so without a bound a damaged header of 65535 instruments of
+// 65535 samples would keep the walk busy for minutes; such a file is left
+// to libopenmpt.
+constexpr std::uint64_t kMaxInstruments = 255;
+constexpr std::uint64_t kMaxSamplesPerInstrument = 255;
 
 // Reads little-endian fields; past the end of the file it answers nothing.
 class Fields {
@@ -38,12 +45,12 @@ class Fields {
   std::span<const std::byte> file_;
 };
 
-std::string Truncated(std::size_t actual, std::uint64_t needed) {
+}  // namespace
+
+std::string DescribeTruncation(std::size_t actual, std::uint64_t needed) {
   return "it ends after " + std::to_string(actual) + " bytes, but its contents need at least " +
          std::to_string(needed);
 }
-
-}  // namespace
 
 std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
   const Fields fields(file);
@@ -62,7 +69,10 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
   const auto patterns = fields.Read(kPatternCountOffset, 2);
   const auto instruments = fields.Read(kInstrumentCountOffset, 2);
   if (!headerSize || !patterns || !instruments) {
-    return Truncated(file.size(), kInstrumentCountOffset + 2);
+    return DescribeTruncation(file.size(), kInstrumentCountOffset + 2);
+  }
+  if (*instruments > kMaxInstruments) {
+    return std::nullopt;
   }
 
   // Each step needs the field it reads; a field past the end is a truncation
@@ -72,7 +82,7 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
     const auto patternHeader = fields.Read(position, 4);
     const auto packedSize = fields.Read(position + 7, 2);
     if (!patternHeader || !packedSize) {
-      return Truncated(file.size(), position + 9);
+      return DescribeTruncation(file.size(), position + 9);
     }
     position += *patternHeader + *packedSize;
   }
@@ -80,7 +90,10 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
     const auto instrumentHeader = fields.Read(position, 4);
     const auto samples = fields.Read(position + 27, 2);
     if (!instrumentHeader || !samples) {
-      return Truncated(file.size(), position + 29);
+      return DescribeTruncation(file.size(), position + 29);
+    }
+    if (*samples > kMaxSamplesPerInstrument) {
+      return std::nullopt;
     }
     if (*samples == 0) {
       position += *instrumentHeader;
@@ -88,7 +101,7 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
     }
     const auto sampleHeader = fields.Read(position + 29, 4);
     if (!sampleHeader) {
-      return Truncated(file.size(), position + 33);
+      return DescribeTruncation(file.size(), position + 33);
     }
     position += *instrumentHeader;
     std::uint64_t sampleData = 0;
@@ -97,14 +110,14 @@ std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
       const auto length = fields.Read(at, 4);
       const auto packing = fields.Read(at + 17, 1);
       if (!length || !packing) {
-        return Truncated(file.size(), at + 18);
+        return DescribeTruncation(file.size(), at + 18);
       }
       sampleData += *packing == kAdpcmMarker ? kAdpcmTableBytes + (*length + 1) / 2 : *length;
     }
     position += *samples * *sampleHeader + sampleData;
   }
   if (position > file.size()) {
-    return Truncated(file.size(), position);
+    return DescribeTruncation(file.size(), position);
   }
   return std::nullopt;
 }

@@ -24,6 +24,11 @@ packages=(
   pulseaudio pulseaudio-utils
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
+  # the installed layout and the Debian package (the icon's PNGs, the
+  # package's dependencies, the checks of the desktop entry and the metainfo)
+  libpng-dev dpkg-dev desktop-file-utils appstream
+  # the song-file fuzz target
+  clang libfuzzer-14-dev
 )
 # Fonts the artwork generator draws with.
 packages+=($(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/fonts.txt" 2>/dev/null || true))

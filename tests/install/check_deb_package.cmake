@@ -1,0 +1,116 @@
+# The Debian package, looked at without installing it on this machine: its
+# fields, dependencies computed from the binary (each library the program
+# links, with the versions dpkg-shlibdeps found, and no sanitizer runtime),
+# the same files as the staged installation, and an install and purge into a
+# private dpkg root that leaves nothing behind.
+# Arguments: DEB_DIR, STAGE, APP_ID, SOURCE_DIR, VERSION, WORK_DIR.
+cmake_minimum_required(VERSION 3.25)
+set(failures)
+macro(fail text)
+  list(APPEND failures "${text}")
+endmacro()
+
+file(GLOB debs ${DEB_DIR}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one package in ${DEB_DIR}, found: ${debs}")
+endif()
+
+function(field name out)
+  execute_process(COMMAND dpkg-deb --field ${debs} ${name} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb --field ${name} failed")
+  endif()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+field(Package package)
+field(Version version)
+field(Depends depends)
+if(NOT package STREQUAL "ombrel99")
+  fail("Package is '${package}'")
+endif()
+if(NOT version STREQUAL "${VERSION}")
+  fail("Version is '${version}', the project's is ${VERSION}")
+endif()
+
+# Depends: "name (>= version), name, ..."
+string(REPLACE ", " ";" dependencies "${depends}")
+set(names)
+foreach(dependency IN LISTS dependencies)
+  string(REGEX MATCH "^[^ ]+" name "${dependency}")
+  list(APPEND names ${name})
+  if(name MATCHES "asan|ubsan|lsan")
+    fail("the package depends on a sanitizer runtime: ${dependency}")
+  endif()
+  # The dependency must be satisfiable here, on the system it was built for.
+  execute_process(COMMAND dpkg-query -W -f=\${Version} ${name}
+                  OUTPUT_VARIABLE installed RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    fail("${name} is not a package of this system")
+  elseif(dependency MATCHES "\\(([<>=]+) ([^)]+)\\)")
+    execute_process(COMMAND dpkg --compare-versions ${installed} ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}
+                    RESULT_VARIABLE satisfied)
+    if(NOT satisfied EQUAL 0)
+      fail("${dependency} is not met by ${name} ${installed}")
+    endif()
+  endif()
+endforeach()
+foreach(library IN ITEMS libc6 libstdc++6 libsdl2-2.0-0 libopenmpt0 libsdl2-ttf-2.0-0
+                         libfontconfig1 libx11-6)
+  if(NOT library IN_LIST names)
+    fail("Depends lacks ${library} (it is '${depends}')")
+  endif()
+endforeach()
+foreach(versioned IN ITEMS libsdl2-2.0-0 libopenmpt0)
+  if(NOT depends MATCHES "${versioned} \\(>= [0-9]")
+    fail("Depends gives no version for ${versioned}, so it was not computed from the binary")
+  endif()
+endforeach()
+
+# The package's files are the staged installation's.
+execute_process(COMMAND dpkg-deb --contents ${debs} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" entries "${listing}")
+set(packaged)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^\\./usr/|\n$" "" entry "${entry}")
+  list(APPEND packaged ${entry})
+endforeach()
+list(SORT packaged)
+include(${CMAKE_CURRENT_LIST_DIR}/expected_files.cmake)
+if(NOT packaged STREQUAL expected_files)
+  fail("the package holds ${packaged}\n    instead of ${expected_files}")
+endif()
+
+# Install and purge in a private root: dpkg keeps its own database there, so
+# this machine's packages are untouched (the dependencies are not there, and
+# need not be, to see the package's own files come and go).
+set(root ${WORK_DIR}/dpkg-root)
+file(REMOVE_RECURSE ${root})
+file(MAKE_DIRECTORY ${root}/var/lib/dpkg/info ${root}/var/lib/dpkg/updates)
+file(TOUCH ${root}/var/lib/dpkg/status ${root}/var/lib/dpkg/available)
+set(dpkg dpkg --root=${root} --force-depends --force-not-root --log=/dev/null)
+execute_process(COMMAND ${dpkg} --install ${debs} RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  fail("dpkg --install into a private root failed: ${err}")
+endif()
+foreach(file IN LISTS expected_files)
+  if(NOT EXISTS ${root}/usr/${file})
+    fail("after dpkg --install, ${file} is missing")
+  endif()
+endforeach()
+execute_process(COMMAND ${dpkg} --purge ombrel99 RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  fail("dpkg --purge failed: ${err}")
+endif()
+file(GLOB_RECURSE left RELATIVE ${root} ${root}/usr/*)
+if(EXISTS ${root}/usr OR left)
+  fail("dpkg --purge left behind: usr/ ${left}")
+endif()
+file(REMOVE_RECURSE ${root})
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "the package ${debs}:\n  ${text}")
+endif()

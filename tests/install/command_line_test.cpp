@@ -1,0 +1,86 @@
+// The command line: --help and --version answer and exit 0 without a display,
+// anything else is refused on one line with a non-zero exit, and no
+// arguments at all still means the menu (which, without a display, ends with
+// the display message as before).
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+#include "tests/install/scratch_folder.h"
+
+namespace ombrel::install_test {
+namespace {
+
+using e2e::ChildProcess;
+using e2e::LaunchOptions;
+using e2e::milliseconds;
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string out;  // exactly
+  std::string err;  // exactly; "*" ends a prefix
+};
+
+void PrintTo(const CommandLineCase& row, std::ostream* out) { *out << row.name; }
+
+const std::string kRefusal = " (ombrel99 --help lists the ones it takes)\n";
+
+class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, AnswersWithoutOpeningAWindow) {
+  const CommandLineCase& c = GetParam();
+  const ScratchFolder folder;
+  LaunchOptions launch;
+  launch.argv = {OMBREL99_BINARY};
+  launch.argv.insert(launch.argv.end(), c.arguments.begin(), c.arguments.end());
+  launch.workingFolder = folder.Path();
+  launch.stdoutFile = folder.Path() / "out.txt";
+  launch.stderrFile = folder.Path() / "err.txt";
+  // No display at all: an answer that tried to open a window would fail.
+  launch.environment.Unset("DISPLAY").Unset("WAYLAND_DISPLAY");
+  ChildProcess program(launch);
+  const auto status = program.WaitForExit(milliseconds(10000));
+  ASSERT_TRUE(status.has_value()) << "still running after 10 s";
+  EXPECT_TRUE(status->exited) << status->Describe();
+  EXPECT_EQ(status->code, c.exitCode);
+  EXPECT_EQ(ReadText(folder.Path() / "out.txt"), c.out);
+  const std::string err = ReadText(folder.Path() / "err.txt");
+  if (c.err.ends_with("*")) {
+    EXPECT_TRUE(err.starts_with(c.err.substr(0, c.err.size() - 1))) << "stderr: " << err;
+  } else {
+    EXPECT_EQ(err, c.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0,
+                        "Usage: ombrel99 [--help | --version]\n"
+                        "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
+                        "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
+                        "current directory.\n",
+                        ""},
+        CommandLineCase{"Version", {"--version"}, 0, "Ombrel '99 " OMBREL_VERSION "\n", ""},
+        CommandLineCase{"UnknownOption", {"--fullscreen"}, 2, "",
+                        "ombrel99: unknown argument \"--fullscreen\"" + kRefusal},
+        CommandLineCase{"ShortOption", {"-h"}, 2, "", "ombrel99: unknown argument \"-h\"" + kRefusal},
+        CommandLineCase{"AFileName", {"MUSICDAT/brain.xm"}, 2, "",
+                        "ombrel99: unknown argument \"MUSICDAT/brain.xm\"" + kRefusal},
+        CommandLineCase{"SomethingAfterHelp", {"--help", "now"}, 2, "",
+                        "ombrel99: unknown argument \"now\"" + kRefusal},
+        CommandLineCase{"HelpTwice", {"--help", "--help"}, 2, "",
+                        "ombrel99: unknown argument \"--help\"" + kRefusal},
+        CommandLineCase{"AnEmptyArgument", {""}, 2, "", "ombrel99: unknown argument \"\"" + kRefusal},
+        CommandLineCase{"ALineBreakStaysOnOneLine", {"two\nlines"}, 2, "",
+                        "ombrel99: unknown argument \"two?lines\"" + kRefusal},
+        CommandLineCase{"NoArgumentsRunsTheMenu", {}, 1, "", "ombrel99: Cannot open the display*"}),
+    [](const testing::TestParamInfo<CommandLineCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace ombrel::install_test

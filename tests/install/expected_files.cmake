@@ -1,0 +1,14 @@
+# The files an installation holds, relative to the prefix, in the variable
+# expected_files. Needs APP_ID and SOURCE_DIR.
+file(GLOB songs RELATIVE ${SOURCE_DIR}/MUSICDAT ${SOURCE_DIR}/MUSICDAT/*.xm)
+set(expected_files
+  bin/ombrel99
+  share/applications/${APP_ID}.desktop
+  share/icons/hicolor/32x32/apps/${APP_ID}.png
+  share/icons/hicolor/64x64/apps/${APP_ID}.png
+  share/icons/hicolor/128x128/apps/${APP_ID}.png
+  share/metainfo/${APP_ID}.metainfo.xml)
+foreach(song IN LISTS songs)
+  list(APPEND expected_files share/ombrel99/MUSICDAT/${song})
+endforeach()
+list(SORT expected_files)
