@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "playback/openmpt_player.h"
 #include "playback/songs.h"
 
@@ -32,7 +32,7 @@ struct StopRequested {};
 class CatchingShell final : public ombrel::Shell {
  public:
   void ShowMessageDialog(std::string_view text) override { message_ = text; }
-  [[noreturn]] void OrderlyStop() override { throw StopRequested{}; }
+  void StopInOrder() override { throw StopRequested{}; }
   const std::string& Message() const { return message_; }
 
  private:

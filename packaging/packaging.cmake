@@ -70,6 +70,11 @@ set(CPACK_PACKAGE_CONTACT "${OMBREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OMBREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The message box's text is drawn by SDL_ttf in a font that fontconfig finds;
+# the program loads the two when a box first opens, not when it starts, so
+# they are not in the binary's links for dpkg-shlibdeps to find. Without them
+# the box falls back to SDL's own, hence a recommendation, not a dependency.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-ttf-2.0-0, libfontconfig1, fonts-dejavu-core")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Installing into a staging folder under the real prefix keeps
