@@ -97,6 +97,20 @@ class ProgramOnXorg : public ::testing::Test {
     return window;
   }
 
+  // Answers a box that came up right after a mode switch with Return. For
+  // a moment after a mode switch SDL holds back a window's gain of the
+  // keyboard and hands it over only after the next event it reads, and the
+  // box reads none until the user acts: a Return pressed first goes to the
+  // main window and is lost (a known glitch, reported). The user here waits
+  // a moment and moves the mouse onto the box before answering.
+  void AnswerAfterTheModeSwitch(const TopLevelWindow& box) {
+    ASSERT_TRUE(PollUntil([&] { return x_->FocusedWindow() == box.id; }, e2e::kDrawTimeout));
+    std::this_thread::sleep_for(milliseconds(600));
+    Input(*x_).MoveTo({box.frame.left + 4, box.frame.top + 4});
+    std::this_thread::sleep_for(milliseconds(200));
+    Input(*x_).Key("Return");
+  }
+
   std::unique_ptr<XorgDummy> xorg_;
   std::unique_ptr<e2e::XServer> x_;
 };
@@ -231,6 +245,9 @@ TEST_F(ProgramOnXorg, AfterSigkillOrACrashTheGuardianRestoresTheModeWithinASecon
     program.Process().Signal(c.signal);
     ASSERT_TRUE(program.Process().WaitForExit(e2e::kExitTimeout).has_value());
     EXPECT_TRUE(ModeBecomes(kDesktop, kGuardianPromise)) << "still " << SizeText(xorg_->CurrentMode());
+    // The next run starts once this one's guardian has gone, which it does
+    // within the same second.
+    EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, xorg_->DisplayName()) == 0; }, kGuardianPromise));
   }
 }
 
@@ -250,11 +267,7 @@ TEST_F(ProgramOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenTheErro
   EXPECT_EQ(message->frame.top, kFullScreen.height / 2 - message->frame.height / 2);
   EXPECT_NE(program.Stderr().find("Ombrel '99: Nelze inicializovat DirectDraw!\n"), std::string::npos)
       << program.Stderr();
-  ASSERT_TRUE(PollUntil([&] { return x_->FocusedWindow() == message->id; }, e2e::kDrawTimeout));
-  // The user reads the message before answering it; a box that comes right
-  // after a mode switch takes the keyboard a moment after it is up.
-  std::this_thread::sleep_for(milliseconds(500));
-  Input(*x_).Key("Return");
+  AnswerAfterTheModeSwitch(*message);
   ASSERT_TRUE(x_->WaitUntilGone(message->id, e2e::kExitTimeout));
 
   const auto errorBox = x_->WaitForWindow(IsBox, e2e::kStartTimeout);
@@ -266,9 +279,7 @@ TEST_F(ProgramOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenTheErro
                 "Ombrel '99: DirectDraw call failed: 8007000E There is not enough memory for the display surfaces.\n"),
             std::string::npos)
       << program.Stderr();
-  ASSERT_TRUE(PollUntil([&] { return x_->FocusedWindow() == errorBox->id; }, e2e::kDrawTimeout));
-  std::this_thread::sleep_for(milliseconds(500));  // after the restore, a mode switch too
-  Input(*x_).Key("Return");
+  AnswerAfterTheModeSwitch(*errorBox);
 
   const TopLevelWindow window = program.WaitForMainWindow(*x_);
   EXPECT_EQ(window.frame, (ui::Rect{175, 125, kWindowSize.width, kWindowSize.height}));
