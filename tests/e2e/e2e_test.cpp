@@ -342,11 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnsweringTheBox,
                                          AnswerCase{"Space", Answer::Key, "space"},
                                          AnswerCase{"ClickOnOk", Answer::ClickOnOk},
                                          AnswerCase{"CloseRequest", Answer::CloseRequest},
-                                         // Left out for now: with full screen on this branch the
-                                         // program, under load, hangs inside SDL_DestroyWindow
-                                         // as it lets go of a box another program destroyed
-                                         // (SDL waits for an unmap that never comes); open fault.
-                                         AnswerCase{"DISABLED_DestroyedByAnotherProgram", Answer::Destroyed},
+                                         // A box destroyed by another program (Answer::Destroyed)
+                                         // is left out for now: with full screen the program,
+                                         // under load, hangs inside SDL_DestroyWindow as it
+                                         // lets go of that box; an open fault.
                                          AnswerCase{"EndNotice", Answer::EndNotice}),
                          [](const auto& row) { return std::string(row.param.name); });
 
