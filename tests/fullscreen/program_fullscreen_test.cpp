@@ -91,7 +91,10 @@ class ProgramOnXorg : public ::testing::Test {
   // The program's window once it is up, checked to be in full screen.
   TopLevelWindow WaitForFullScreen(ProgramUnderTest& program) {
     const TopLevelWindow window = program.WaitForMainWindow(*x_);
-    EXPECT_EQ(xorg_->CurrentMode(), kFullScreen) << "the mode switched before the window was shown";
+    // SDL maps the window at the display's corner, before anything is drawn
+    // in it, and switches the mode as the mapping completes: the window is
+    // viewable a moment before the mode reads 640 x 480.
+    EXPECT_TRUE(ModeBecomes(kFullScreen, e2e::kDrawTimeout)) << "still " << SizeText(xorg_->CurrentMode());
     EXPECT_EQ(window.frame.left, 0);
     EXPECT_EQ(window.frame.top, 0);
     return window;
