@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "display/mode_guardian.h"
+#include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
 #include "ui/sdl_platform.h"
 
@@ -52,8 +54,9 @@ int main(int argc, char** argv) {
   }
   try {
     ui::SdlPlatform platform;
+    ombrel::SdlDisplayLibrary display(ombrel::GuardianBesideProgram());
     ombrel::OpenMptPlayer player;
-    return ombrel::RunOmbrel(platform, player);
+    return ombrel::RunOmbrel(platform, player, display);
   } catch (const ui::PlatformError& failure) {
     // Without a display there is no window to speak through.
     std::fprintf(stderr, "ombrel99: %s\n", failure.what());

@@ -2,6 +2,7 @@
 // whole lifecycle runs the same on the real desktop and in tests.
 #pragma once
 
+#include "display/display_driver.h"
 #include "playback/module_player.h"
 #include "shell/shell.h"
 #include "ui/application.h"
@@ -35,9 +36,10 @@ class ProgramShell final : public Shell {
 };
 
 // Sets the title, creates the main screen, runs the event loop and ends the
-// program in order, on every way out. Returns the process exit code: 1 after
-// an orderly stop that followed a fatal message, 0 for the normal close and
-// for the system's end notice.
-int RunOmbrel(ui::Platform& platform, ModulePlayer& player);
+// program in order, on every way out. Full screen is entered through
+// `display`. Returns the process exit code: 1 after an orderly stop that
+// followed a fatal message, 0 for the normal close and for the system's end
+// notice.
+int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display);
 
 }  // namespace ombrel

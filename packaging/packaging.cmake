@@ -20,7 +20,8 @@ set(OMBREL_PACKAGE_MAINTAINER "Ombrel '99 maintainers <maintainers@ombrel99.inva
     "The Maintainer field of the Debian package")
 set(OMBREL_SONG_FOLDER ${CMAKE_INSTALL_DATADIR}/ombrel99)
 
-install(TARGETS ombrel99 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The display guardian goes beside the program, where the program looks for it.
+install(TARGETS ombrel99 ombrel99-guardian RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/MUSICDAT DESTINATION ${OMBREL_SONG_FOLDER}
         FILES_MATCHING PATTERN "*.xm")
 

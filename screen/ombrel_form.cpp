@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "display/full_screen.h"
 #include "playback/song_files.h"
 #include "screen/element_table.h"
 #include "screen/resources.h"
@@ -110,8 +111,8 @@ ui::FormSettings MainScreenSettings() {
   return s;
 }
 
-TOmbrelForm::TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback)
-    : ui::Form(app, MainScreenSettings()), shell_(shell), playback_(playback) {
+TOmbrelForm::TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback, DisplayLibrary& display)
+    : ui::Form(app, MainScreenSettings()), shell_(shell), playback_(playback), display_(display) {
   BuildElements();
   BindLifecycle();
 }
@@ -253,10 +254,22 @@ void TOmbrelForm::FormClose(ui::Form&, ui::CloseAction&) {
   if (!playback_.Player().MIDASclose()) playback_.ReportAudioFailure();
 }
 
-// The full-screen display comes in a later step; its handlers are bound now
-// and do nothing yet.
-void TOmbrelForm::FormShow(ui::Form&) {}
-void TOmbrelForm::FormDestroy(ui::Form&) {}
+// The first showing takes the display before the window is visible, so the
+// shell's placement that follows reads the 640 x 480 screen and puts the
+// window at its corner. A later showing finds full screen already in force.
+void TOmbrelForm::FormShow(ui::Form&) {
+  if (DirectDrawObject == nullptr) StartFullScreen();
+}
+
+// Every way out destroys the screen, so the desktop's mode comes back on each.
+void TOmbrelForm::FormDestroy(ui::Form&) { EndFullScreen(); }
+
+void TOmbrelForm::StartFullScreen() {
+  ombrel::StartFullScreen({DirectDrawObject, PrimarySurface, BackSurface}, display_,
+                          App().GetPlatform().NativeWindowId(), shell_);
+}
+
+void TOmbrelForm::EndFullScreen() { ombrel::EndFullScreen({DirectDrawObject, PrimarySurface, BackSurface}); }
 
 // A click on a lit song title plays that song, looping, in place of whatever
 // played before.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/direct_draw.h"
 #include "shell/shell.h"
 #include "playback/songs.h"
 #include "ui/application.h"
@@ -19,8 +20,8 @@ class TOmbrelForm : public ui::Form {
  public:
   // Builds the screen from the element table, binds every handler by name and
   // starts the intro timer. The create handler runs afterwards, called by the
-  // application.
-  TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback);
+  // application. Full screen is entered through `display`.
+  TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback, DisplayLibrary& display);
 
   // One member per element, in declaration order.
   ui::Element* PanelPoz = nullptr;
@@ -48,6 +49,12 @@ class TOmbrelForm : public ui::Form {
   ui::Element* YellowButtonTo2 = nullptr;
   ui::Element* Alabaster2 = nullptr;
   ui::Element* Credits = nullptr;
+
+  // Full screen: the DirectDraw object while full screen is in force or being
+  // set up, and the two surfaces it owns. Only the object is ever tested.
+  std::unique_ptr<TDirectDraw> DirectDrawObject;
+  TDirectDrawSurface* PrimarySurface = nullptr;
+  TDirectDrawSurface* BackSurface = nullptr;
 
   // The intro's count of handled ticks: 0 before the first, 9 from the menu on.
   std::uint8_t IntroTick = 0;
@@ -83,6 +90,13 @@ class TOmbrelForm : public ui::Form {
   void Help2Click(ui::Element& sender);
   void CreditsClick(ui::Element& sender);
 
+  // Takes the display at 640 x 480 for the screen's window; on a failure the
+  // user is told, the display is given back, and the failure passes on.
+  void StartFullScreen();
+  // Gives the display back in the desktop's own mode; nothing when full
+  // screen was never entered.
+  void EndFullScreen();
+
  private:
   void BuildElements();
   void BindLifecycle();
@@ -94,6 +108,7 @@ class TOmbrelForm : public ui::Form {
 
   Shell& shell_;
   Playback& playback_;
+  DisplayLibrary& display_;
   std::vector<std::unique_ptr<ui::PictureFile>> pictures_;
   std::vector<ui::Element*> highlights_;  // the ten highlight pictures
   std::optional<ui::CursorShape> menuCursor_;

@@ -2,8 +2,10 @@
 // server (Xorg with the dummy driver, started here; this needs root):
 // - from the start of the process to the first frame on the switched
 //   display, and from the decision to end to the desktop's mode restored,
-//   for the display-mode layer on the program's platform, the same without
-//   its guardian, and a bare SDL2 program making the same switch;
+//   for the whole program (started in the source tree's song folder, ended
+//   with Esc in its intro), the display-mode layer on the program's
+//   platform, the same without its guardian, and a bare SDL2 program making
+//   the same switch;
 // - the guardian's own cost while the program runs: its memory, and how
 //   often it wakes.
 // Subjects take turns run by run, so a slow spell of the machine falls on
@@ -36,9 +38,12 @@
 #include <thread>
 #include <vector>
 
-#include "shell/shell.h"
+#include "app/program.h"
 #include "display/full_screen.h"
+#include "display/mode_guardian.h"
 #include "display/sdl_display.h"
+#include "playback/openmpt_player.h"
+#include "shell/shell.h"
 #include "tests/fullscreen/xorg_dummy.h"
 #include "ui/sdl_platform.h"
 
@@ -101,6 +106,84 @@ int RunLayer(const std::filesystem::path& guardian, int holdMs) {
   m.restored = Now();
   platform.DestroyWindow();
   Print(m);
+  return 0;
+}
+
+// The program's own platform, noting the moments of a run of the whole
+// program: the first frame presented on the switched display, then Esc given
+// `holdMs` later, the window leaving the screen, and the destruction of the
+// window, which comes after the main screen's destroy handler has restored
+// the mode.
+class MomentsPlatform final : public ui::Platform {
+ public:
+  MomentsPlatform(ui::Platform& inner, int holdMs) : inner_(inner), holdMs_(holdMs) {}
+  const Moments& Noted() const { return m_; }
+
+  ui::Size ScreenSize() override { return inner_.ScreenSize(); }
+  int LogicalPixelsPerInch() override { return inner_.LogicalPixelsPerInch(); }
+  void CreateWindow(const ui::WindowSettings& settings) override { inner_.CreateWindow(settings); }
+  void ShowWindow(ui::Point topLeft) override { inner_.ShowWindow(topLeft); }
+  void HideWindow() override {
+    inner_.HideWindow();
+    Note(m_.hidden);
+  }
+  void MinimizeWindow() override {
+    inner_.MinimizeWindow();
+    Note(m_.hidden);
+  }
+  void DestroyWindow() override {
+    Note(m_.restored);
+    inner_.DestroyWindow();
+  }
+  std::uint32_t NativeWindowId() override { return inner_.NativeWindowId(); }
+  void Present(const ui::Image16& framebuffer, std::span<const ui::Rect> dirty) override {
+    inner_.Present(framebuffer, dirty);
+    if (inner_.ScreenSize() == ui::Size{640, 480}) Note(m_.frame);
+  }
+  std::optional<ui::PlatformEvent> WaitEvent(std::optional<ui::Clock::time_point> deadline) override {
+    if (m_.frame != 0 && m_.ending == 0) {
+      const auto escAt = ui::Clock::now() + std::chrono::milliseconds(holdMs_);
+      if (!deadline || escAt < *deadline) deadline = escAt;
+      if (auto event = inner_.WaitEvent(deadline)) return event;
+      if (ui::Clock::now() < escAt) return std::nullopt;
+      Note(m_.ending);
+      ui::PlatformEvent esc;
+      esc.type = ui::PlatformEvent::Type::KeyUp;
+      esc.key = ui::kVkEscape;
+      return esc;
+    }
+    return inner_.WaitEvent(deadline);
+  }
+  ui::Clock::time_point Now() override { return inner_.Now(); }
+  void RunMessageDialog(std::string_view caption, std::string_view text) override {
+    inner_.RunMessageDialog(caption, text);
+  }
+  void RunErrorBox(std::string_view caption, std::string_view text) override { inner_.RunErrorBox(caption, text); }
+  void SetPointerShape(const ui::CursorShape* shape) override { inner_.SetPointerShape(shape); }
+  void SetPointerVisible(bool visible) override { inner_.SetPointerVisible(visible); }
+
+ private:
+  static void Note(Nanoseconds& moment) {
+    if (moment == 0) moment = ::Now();
+  }
+
+  ui::Platform& inner_;
+  int holdMs_;
+  Moments m_;
+};
+
+// The whole program as main() builds it, with the guardian beside it.
+int RunProgram(int holdMs) {
+  std::filesystem::current_path(OMBREL_SOURCE_DIR);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ui::SdlPlatform sdl;
+  MomentsPlatform platform(sdl, holdMs);
+  SdlDisplayLibrary display(GuardianBesideProgram());
+  OpenMptPlayer player;
+  if (RunOmbrel(platform, player, display) != 0 || platform.Noted().frame == 0) {
+    return 1;
+  }
+  Print(platform.Noted());
   return 0;
 }
 
@@ -222,13 +305,16 @@ long StatusField(pid_t pid, std::string_view field) {
   return -1;
 }
 
-pid_t FindGuardian(const std::string& guardian) {
+// The guardian that `program` started; a guardian of an earlier run that
+// is still on its way out is not it.
+pid_t FindGuardian(const std::string& guardian, pid_t program) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::ifstream in(entry.path() / "cmdline");
     std::string cmdline;
     std::getline(in, cmdline, '\0');
-    if (cmdline == guardian) {
-      return static_cast<pid_t>(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+    const auto pid = static_cast<pid_t>(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+    if (cmdline == guardian && StatusField(pid, "PPid") == program) {
+      return pid;
     }
   }
   return -1;
@@ -252,7 +338,7 @@ void MeasureGuardian(const std::string& self, const std::string& guardian, int h
   pid_t watcher = -1;
   for (int i = 0; i < 500 && watcher < 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    watcher = FindGuardian(guardian);
+    watcher = FindGuardian(guardian, pid);
   }
   if (watcher > 0) {
     // Let it settle into its wait, then count.
@@ -265,8 +351,12 @@ void MeasureGuardian(const std::string& self, const std::string& guardian, int h
     const long switchesAfter = StatusField(watcher, "voluntary_ctxt_switches") +
                                StatusField(watcher, "nonvoluntary_ctxt_switches");
     std::printf("  guardian resident memory                      %ld kB (the program: %ld kB)\n", rss, programRss);
-    std::printf("  guardian wake-ups in %.1f s of full screen       %ld\n", (holdMs - 1000) / 1000.0,
-                switchesAfter - switchesBefore);
+    if (switchesBefore < 0 || switchesAfter < 0) {
+      std::printf("  the guardian ended before its wake-ups were counted\n");
+    } else {
+      std::printf("  guardian wake-ups in %.1f s of full screen       %ld\n", (holdMs - 1000) / 1000.0,
+                  switchesAfter - switchesBefore);
+    }
   } else {
     std::printf("  no guardian was found\n");
   }
@@ -284,7 +374,7 @@ int RunHarness(int runs) {
   setenv("DISPLAY", server->DisplayName().c_str(), 1);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string guardian = (std::filesystem::path(self).parent_path() / "ombrel99-guardian").string();
-  const std::array<std::string, 3> subjects = {"layer", "unguarded", "bare"};
+  const std::array<std::string, 4> subjects = {"program", "layer", "unguarded", "bare"};
   std::map<std::string, std::vector<Run>> results;
   for (int round = -1; round < runs; ++round) {
     for (const std::string& subject : subjects) {
@@ -312,18 +402,20 @@ int RunHarness(int runs) {
     Row("end to the restore done", restore, "ms");
     Row("peak resident memory", rss, "MiB");
   }
-  for (const std::string& other : {std::string("bare"), std::string("unguarded")}) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"program", "bare"}, {"layer", "bare"}, {"layer", "unguarded"}};
+  for (const auto& [one, other] : pairs) {
     std::vector<double> frame, restore;
-    for (std::size_t i = 0; i < results["layer"].size(); ++i) {
-      frame.push_back(results["layer"][i].startToFrameMs / results[other][i].startToFrameMs);
-      restore.push_back(results["layer"][i].restoreMs / results[other][i].restoreMs);
+    for (std::size_t i = 0; i < results[one].size(); ++i) {
+      frame.push_back(results[one][i].startToFrameMs / results[other][i].startToFrameMs);
+      restore.push_back(results[one][i].restoreMs / results[other][i].restoreMs);
     }
-    std::printf("layer / %s, pair by pair\n", other.c_str());
+    std::printf("%s / %s, pair by pair\n", one.c_str(), other.c_str());
     Row("start to first frame", frame, "x");
     Row("end to restored", restore, "x");
   }
   std::printf("the guardian while full screen lasts\n");
-  MeasureGuardian(self, guardian, 4000);
+  MeasureGuardian(self, guardian, 6000);
   return 0;
 }
 
@@ -341,6 +433,9 @@ int main(int argc, char** argv) {
     } else if (arg.starts_with("--runs=")) {
       runs = std::max(1, std::atoi(argv[i] + 7));
     }
+  }
+  if (child == "program") {
+    return RunProgram(holdMs);
   }
   if (child == "layer") {
     return RunLayer(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ombrel99-guardian", holdMs);

@@ -47,6 +47,8 @@
 #include "bench/startup/bare_window.h"
 #include "bench/startup/child_report.h"
 #include "bench/startup/first_frame_platform.h"
+#include "display/mode_guardian.h"
+#include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
 #include "ui/sdl_platform.h"
 
@@ -61,8 +63,9 @@ int RunProgram(ChildReport& report) {
     ui::SdlPlatform sdl;
     report.Mark(Phase::VideoReady);
     FirstFramePlatform platform(sdl, report);
+    ombrel::SdlDisplayLibrary display(ombrel::GuardianBesideProgram());
     ombrel::OpenMptPlayer player;
-    ombrel::RunOmbrel(platform, player);
+    ombrel::RunOmbrel(platform, player, display);
   } catch (const std::exception& failure) {
     report.NoteFailure(failure.what());
     return 1;

@@ -44,6 +44,7 @@
 #include "playback/songs.h"
 #include "screen/ombrel_form.h"
 #include "screen/resources.h"
+#include "tests/display/recording_display.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 #include "ui/resource_formats.h"
@@ -102,8 +103,11 @@ struct MenuScreen {
   SilentPlayer player;
   AbortingShell shell;
   Playback playback{player, shell};
+  // Outlives the application, whose end gives the display back.
+  test::Log displayCalls;
+  test::RecordingDisplayLibrary display = test::SwitchingHeadlessDisplay(platform, displayCalls);
   ui::Application app{platform};
-  TOmbrelForm& form = app.CreateForm<TOmbrelForm>(shell, playback);
+  TOmbrelForm& form = app.CreateForm<TOmbrelForm>(shell, playback, display);
   std::array<ui::Element*, 10> highlights{};
   bool highlightingWorks = false;
 
@@ -258,8 +262,10 @@ void BuildMainScreen(benchmark::State& state) {
   AbortingShell shell;
   Playback playback(player, shell);
   ui::Application app(platform);
+  test::Log displayCalls;
+  test::RecordingDisplayLibrary display = test::SwitchingHeadlessDisplay(platform, displayCalls);
   for (auto _ : state) {
-    TOmbrelForm form(app, shell, playback);
+    TOmbrelForm form(app, shell, playback, display);
     benchmark::DoNotOptimize(form.Framebuffer().pixels.data());
   }
 }

@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "playback/songs.h"
 #include "screen/ombrel_form.h"
+#include "tests/display/recording_display.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
 #include "ui/headless_platform.h"
@@ -31,6 +32,26 @@ Log Lifecycle(ui::HeadlessPlatform& platform) {
   return log;
 }
 
+// What the display is asked, in the platform's log: the six steps of the
+// switch to 640 x 480 as the window is first shown, and the restore with the
+// release of what the switch made.
+const Log kFullScreenSetUp = {
+    "create device",
+    "SetCooperativeLevel(0, 0x11)",
+    "SetDisplayMode(640, 480, 16)",
+    "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
+    "GetAttachedSurface(1, 0x4)",
+    "GetDC(1)",
+    "ReleaseDC(1, 0xDC)",
+};
+const Log kFullScreenEnd = {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
+
+Log Joined(std::initializer_list<Log> parts) {
+  Log all;
+  for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 // Long enough for the intro to bring up the menu at its ninth tick.
 constexpr auto kIntro = milliseconds(9500);
 
@@ -44,20 +65,71 @@ class Program : public ::testing::Test {
     player_.onCall = [&platform](const std::string& call) { platform.Log().push_back(call); };
   }
 
+  // The whole program on `platform`, with a display that offers 640 x 480;
+  // its calls go into the platform's log.
+  int Run(ui::HeadlessPlatform& platform, RecordingDisplayScript display = {}) {
+    RecordingDisplayLibrary library = SwitchingHeadlessDisplay(platform, platform.Log(), std::move(display));
+    return RunOmbrel(platform, player_, library);
+  }
+
   ScratchDir scratch_;
   RecordingPlayer player_;
 };
 
-TEST_F(Program, StartsWithItsTitleCentredAndEndsWithExitCodeZeroWhenClosed) {
-  const std::pair<ui::Size, std::string> screens[] = {{{1024, 768}, "show window at 175,125"},
-                                                      {{800, 600}, "show window at 63,41"},
-                                                      {{640, 480}, "show window at 0,0"}};
-  for (const auto& [screen, placed] : screens) {
+// Whatever the desktop's size, the display switches to 640 x 480 before the
+// window is first shown, so the window lands at its corner; the screen is
+// hidden before the desktop's mode comes back, and the window destroyed after.
+TEST_F(Program, StartsInFullScreenAtTheCornerAndRestoresTheDesktopWhenClosed) {
+  for (const ui::Size screen : {ui::Size{1024, 768}, ui::Size{800, 600}, ui::Size{640, 480}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
     ui::HeadlessPlatform platform(screen);
-    EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
-    EXPECT_EQ(Lifecycle(platform), (Log{"create window \"Ombrel '99\" 674x518", placed, "script ended: close request",
-                                       "minimize window", "hide window", "destroy window"}));
+    EXPECT_EQ(Run(platform), kExitSuccess);
+    EXPECT_EQ(Lifecycle(platform),
+              Joined({{"create window \"Ombrel '99\" 674x518"},
+                      kFullScreenSetUp,
+                      {"show window at 0,0", "script ended: close request", "minimize window", "hide window"},
+                      kFullScreenEnd,
+                      {"destroy window"}}));
+    EXPECT_EQ(platform.ScreenSize(), screen) << "the desktop's own mode is back";
   }
+}
+
+// A desktop that does not offer the mode: the message, then the failure in
+// the error box, then the window centred on the desktop, and the intro, the
+// menu and the way out go on as in full screen.
+TEST_F(Program, WithoutTheModeItSaysSoAndRunsInAWindowCentredOnTheDesktop) {
+  ui::HeadlessPlatform platform({1024, 768});
+  platform.Wait(kIntro);
+  platform.PostAction([&] { EXPECT_TRUE(platform.PointerVisible()) << "the menu came"; });
+  RecordingDisplayScript display;
+  display.codes["SetDisplayMode"] = 0x88760078;
+  EXPECT_EQ(Run(platform, display), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            Joined({{"create window \"Ombrel '99\" 674x518"},
+                    Log(kFullScreenSetUp.begin(), kFullScreenSetUp.begin() + 3),
+                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
+                     "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
+                     "show window at 175,125", "script ended: close request", "minimize window", "hide window",
+                     "destroy window"}}));
+}
+
+// A restore that fails as the screen is destroyed: the failure goes to the
+// error box and the destruction goes on. The DirectDraw object was kept by
+// the failed restore, so it is let go only with the screen itself, after its
+// window; with the real display, letting go of it puts the desktop's mode
+// back through the guardian.
+TEST_F(Program, ARestoreThatFailsOnTheWayOutIsReportedAndTheProgramStillEnds) {
+  ui::HeadlessPlatform platform;
+  RecordingDisplayScript display;
+  display.codes["RestoreDisplayMode"] = 0x80004005;
+  EXPECT_EQ(Run(platform, display), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            Joined({{"create window \"Ombrel '99\" 674x518"},
+                    kFullScreenSetUp,
+                    {"show window at 0,0", "script ended: close request", "minimize window", "hide window",
+                     "RestoreDisplayMode",
+                     "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
+                     "destroy window", "release surface 2", "release surface 1", "release device"}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -105,7 +177,9 @@ TEST_F(Program, StartupChecksRefuseInTheirOrderWithOneMessage) {
     bool pointerShownAtTheMessage = false;
     platform.onDialog = [&](const auto&) { pointerShownAtTheMessage = platform.PointerVisible(); };
 
-    const int code = RunOmbrel(platform, player);
+    Log displayCalls;
+    RecordingDisplayLibrary display = SwitchingHeadlessDisplay(platform, displayCalls);
+    const int code = RunOmbrel(platform, player, display);
 
     if (c.message.empty()) {
       EXPECT_EQ(code, kExitSuccess);
@@ -118,6 +192,7 @@ TEST_F(Program, StartupChecksRefuseInTheirOrderWithOneMessage) {
     EXPECT_EQ(platform.Dialogs()[0].text, c.message);
     EXPECT_TRUE(pointerShownAtTheMessage) << "the message comes on the desktop, with the ordinary pointer";
     EXPECT_EQ(Lifecycle(platform), (Log{"message dialog: " + c.message})) << "no window is ever made";
+    EXPECT_TRUE(displayCalls.empty()) << "the display mode never changes";
     if (c.failing.empty()) {
       EXPECT_TRUE(player.calls.empty()) << "nothing is played after a refusal";
     } else {
@@ -138,7 +213,7 @@ TEST_F(Program, AfterTheChecksTheMenuPointerIsInstalledAndHiddenAndOnlyTheStartu
   });
   platform.Wait(kIntro);
   platform.PostAction([&] { EXPECT_TRUE(platform.PointerVisible()) << "the pointer comes with the menu"; });
-  EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
+  EXPECT_EQ(Run(platform), kExitSuccess);
 }
 
 // ---------------------------------------------------------------------------
@@ -154,11 +229,15 @@ TEST_F(Program, AnAudioFailureOnAClickIsShownThenTheProgramStopsInOrderWithExitC
   platform.Click(300, 120);  // the first title is lit when the menu comes up
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the orderly stop"; });
 
-  EXPECT_EQ(RunOmbrel(platform, player_), kExitAfterFailureMessage);
+  EXPECT_EQ(Run(platform), kExitAfterFailureMessage);
   EXPECT_EQ(Lifecycle(platform),
-            (Log{"create window \"Ombrel '99\" 674x518", "show window at 175,125",
-                 "message dialog: MIDAS error: No audio output device could be opened (no sound card).",
-                 "hide window", "destroy window"}));
+            Joined({{"create window \"Ombrel '99\" 674x518"},
+                    kFullScreenSetUp,
+                    {"show window at 0,0",
+                     "message dialog: MIDAS error: No audio output device could be opened (no sound card).",
+                     "hide window"},
+                    kFullScreenEnd,
+                    {"destroy window"}}));
   EXPECT_EQ(player_.calls.back(), "MIDASclose") << "the player is closed after the message";
 }
 
@@ -170,7 +249,7 @@ TEST_F(Program, AFailureOfTheIntroSongIsAnsweredWithThePointerStillHidden) {
   bool pointerShown = true;
   platform.onDialog = [&](const auto&) { pointerShown = platform.PointerVisible(); };
 
-  EXPECT_EQ(RunOmbrel(platform, player_), kExitAfterFailureMessage);
+  EXPECT_EQ(Run(platform), kExitAfterFailureMessage);
   ASSERT_EQ(platform.Dialogs().size(), 1U);
   EXPECT_EQ(platform.Dialogs()[0].text, kAudioFailure);
   EXPECT_FALSE(pointerShown);
@@ -183,9 +262,10 @@ TEST_F(Program, ClosingTakesTheWindowOffTheScreenBeforeTheMusicStops) {
   platform.Key(Type::KeyUp, ui::kVkEscape);
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the close"; });
 
-  EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
+  EXPECT_EQ(Run(platform), kExitSuccess);
   const Log log = Lifecycle(platform);
-  EXPECT_EQ(Log(log.end() - 4, log.end()), (Log{"minimize window", "MIDASclose", "hide window", "destroy window"}));
+  EXPECT_EQ(Log(log.end() - 8, log.end()),
+            Joined({{"minimize window", "MIDASclose", "hide window"}, kFullScreenEnd, {"destroy window"}}));
 }
 
 TEST_F(Program, APlayerThatCannotBeClosedOnTheWayOutIsReportedWithExitCodeOne) {
@@ -194,7 +274,7 @@ TEST_F(Program, APlayerThatCannotBeClosedOnTheWayOutIsReportedWithExitCodeOne) {
   platform.PostAction([&] { player_.failing = {Operation::kClose}; });
   platform.Key(Type::KeyDown, ui::kVkF10);
 
-  EXPECT_EQ(RunOmbrel(platform, player_), kExitAfterFailureMessage);
+  EXPECT_EQ(Run(platform), kExitAfterFailureMessage);
   ASSERT_EQ(platform.Dialogs().size(), 1U);
   EXPECT_EQ(platform.Dialogs()[0].text, kAudioFailure);
 }
@@ -206,9 +286,13 @@ TEST_F(Program, TheSystemsEndNoticeStopsTheProgramWithExitCodeZero) {
   platform.Post(endNotice);
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the end notice"; });
 
-  EXPECT_EQ(RunOmbrel(platform, player_), kExitSuccess);
+  EXPECT_EQ(Run(platform), kExitSuccess);
   EXPECT_EQ(Lifecycle(platform),
-            (Log{"create window \"Ombrel '99\" 674x518", "show window at 175,125", "hide window", "destroy window"}));
+            Joined({{"create window \"Ombrel '99\" 674x518"},
+                    kFullScreenSetUp,
+                    {"show window at 0,0", "hide window"},
+                    kFullScreenEnd,
+                    {"destroy window"}}));
 }
 
 }  // namespace

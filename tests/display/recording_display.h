@@ -1,7 +1,10 @@
 // A display library that writes every call into a shared log and answers
-// with the codes a test sets, for the tests of the set-up and restore.
+// with the codes a test sets, for the tests of the set-up and restore; and
+// the same on the headless platform, where its mode switch changes the size
+// the screen reads, for the tests of the whole program.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "display/display_driver.h"
+#include "ui/headless_platform.h"
 
 namespace ombrel::test {
 
@@ -110,6 +114,18 @@ inline ResultCode RecordingDisplayLibrary::CreateDevice(std::unique_ptr<DisplayD
   }
   device = std::make_unique<Device>(log_, script_);
   return kDdOk;
+}
+
+// A display whose mode switch the headless platform sees: the screen reads
+// 640 x 480 from the switch until the restore, and the desktop's own size
+// again after it, as on a real display. The calls go into `log`, which may be
+// the platform's own, so that their order against the window's shows.
+inline RecordingDisplayLibrary SwitchingHeadlessDisplay(ui::HeadlessPlatform& platform, Log& log,
+                                                        RecordingDisplayScript script = {}) {
+  const ui::Size desktop = platform.ScreenSize();
+  script.onSwitched = [&platform] { platform.SetScreenSize({640, 480}); };
+  script.onRestored = [&platform, desktop] { platform.SetScreenSize(desktop); };
+  return RecordingDisplayLibrary(log, std::move(script));
 }
 
 }  // namespace ombrel::test

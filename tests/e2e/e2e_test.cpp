@@ -61,8 +61,25 @@ class MenuTest : public testing::Test {
 };
 
 // ---------------------------------------------------------------------------
-// Placement and picture: centred at the first showing, halves rounded down,
-// never negative; on a screen smaller than the window its visible part shows.
+// Placement and picture. On a display that offers 640 x 480 the window fills
+// it from the corner and the strip beyond lies off the screen; on any other
+// the program says that full screen failed, then runs centred on the
+// desktop, halves rounded down, with the intro, the menu and the music as in
+// full screen.
+
+TEST(Placement, InFullScreenTheWindowFillsTheDisplayFromItsCorner) {
+  XServer x(kFullScreenSize);
+  ProgramUnderTest program(&x);
+  const TopLevelWindow window = program.WaitForMainWindow(x);
+  EXPECT_EQ(window.frame.left, 0);
+  EXPECT_EQ(window.frame.top, 0);
+  EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Exact, kMenuTimeout));
+  EXPECT_TRUE(program.Audio().Audible()) << Describe(program.Audio());
+  EXPECT_EQ(program.Stderr().find("DirectDraw"), std::string::npos) << program.Stderr();
+
+  x.SendCloseRequest(window.id);
+  EXPECT_TRUE(EndsCleanly(program));
+}
 
 struct PlacementCase {
   const char* name;
@@ -72,26 +89,27 @@ struct PlacementCase {
 
 void PrintTo(const PlacementCase& row, std::ostream* out) { *out << row.name; }
 
-class Placement : public testing::TestWithParam<PlacementCase> {};
+class WithoutTheMode : public testing::TestWithParam<PlacementCase> {};
 
-TEST_P(Placement, WindowIsCentredAndShowsTheMenu) {
+TEST_P(WithoutTheMode, BothBoxesInTurnThenTheWindowCentredWithTheMenuAndMusic) {
   XServer x(GetParam().screen);
   ProgramUnderTest program(&x);
+  ASSERT_TRUE(AnswersTheFullScreenFailure(x, program));
   const TopLevelWindow window = program.WaitForMainWindow(x);
 
   const ui::Point at = GetParam().topLeft;
   EXPECT_EQ(window.frame, (ui::Rect{at.x, at.y, kWindowSize.width, kWindowSize.height}));
   EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Exact, kMenuTimeout));
+  EXPECT_TRUE(program.Audio().Audible()) << "the intro song plays under the menu: " << Describe(program.Audio());
 
   x.SendCloseRequest(window.id);
-  EXPECT_TRUE(EndsCleanly(program));
+  EXPECT_TRUE(EndsCleanly(program)) << "the failed set-up is reported in its boxes, not in the exit code";
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Placement,
+INSTANTIATE_TEST_SUITE_P(Screens, WithoutTheMode,
                          testing::Values(PlacementCase{"Screen1024x768", {1024, 768}, {175, 125}},
                                          PlacementCase{"Screen800x600", {800, 600}, {63, 41}},
-                                         PlacementCase{"OddScreen1023x767", {1023, 767}, {174, 124}},
-                                         PlacementCase{"SmallerScreen640x480", {640, 480}, {0, 0}}),
+                                         PlacementCase{"OddScreen1023x767", {1023, 767}, {174, 124}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -206,6 +224,9 @@ ProgramOptions DamagedFirstSong() {
 // null when none came up.
 std::optional<TopLevelWindow> ClickForMessageBox(XServer& x, ProgramUnderTest& program,
                                                  TopLevelWindow* mainWindow = nullptr) {
+  if (x.ScreenSize() != kFullScreenSize) {
+    EXPECT_TRUE(AnswersTheFullScreenFailure(x, program));
+  }
   const TopLevelWindow window = program.WaitForMainWindow(x);
   EXPECT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565, kMenuTimeout));
   if (mainWindow != nullptr) *mainWindow = window;
@@ -273,10 +294,12 @@ TEST_P(AudioFailureBox, IsCentredNarrowReadableAndHasTheKeyboard) {
   EXPECT_TRUE(EndsWith(program, 1));
 }
 
+// In full screen, and on desktops without the mode where the program runs
+// in a window after its start.
 INSTANTIATE_TEST_SUITE_P(Screens, AudioFailureBox,
-                         testing::Values(BoxScreenCase{"Screen1024x768", {1024, 768}},
-                                         BoxScreenCase{"OddScreen1023x767", {1023, 767}},
-                                         BoxScreenCase{"FullScreenSize640x480", {640, 480}}),
+                         testing::Values(BoxScreenCase{"FullScreen640x480", {640, 480}},
+                                         BoxScreenCase{"Desktop1024x768", {1024, 768}},
+                                         BoxScreenCase{"OddDesktop1023x767", {1023, 767}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Every way of answering the box closes it, and the program goes on to end.
@@ -387,11 +410,11 @@ ProgramOptions DamagedSongAndNoFonts(const XServer& x) {
 }
 
 TEST(Fallback, WithoutAFontSdlsBoxShowsTheTextBrokenToFitTheScreen) {
-  XServer x({1024, 768}, CoreFonts::Scalable);
+  XServer x(kFullScreenSize, CoreFonts::Scalable);
   ProgramUnderTest program(&x, DamagedSongAndNoFonts(x));
   const auto box = ClickForMessageBox(x, program);
   ASSERT_TRUE(box) << "no message box came up; the program's stderr:\n" << program.Stderr();
-  EXPECT_TRUE((ui::Rect{0, 0, 1024, 768}.Contains(box->frame))) << testing::PrintToString(box->frame);
+  EXPECT_TRUE((ui::Rect{0, 0, 640, 480}.Contains(box->frame))) << testing::PrintToString(box->frame);
 
   Input(x).KeyTo(box->id, "Return");
   EXPECT_TRUE(x.WaitUntilGone(box->id, kExitTimeout));

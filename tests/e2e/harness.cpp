@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -58,7 +59,7 @@ ProgramUnderTest::ProgramUnderTest(const XServer* server, const ProgramOptions& 
     ::chmod(runtime.c_str(), 0700);
 
     LaunchOptions launch;
-    launch.argv = {OMBREL99_PATH};
+    launch.argv = {options.program.empty() ? std::string(OMBREL99_PATH) : (folder_ / options.program).string()};
     launch.workingFolder = folder_;
     launch.stdoutFile = folder_ / "stdout.txt";
     launch.stderrFile = folder_ / "stderr.txt";
@@ -143,14 +144,50 @@ testing::AssertionResult EndsWith(ProgramUnderTest& program, int exitCode, milli
   return testing::AssertionSuccess();
 }
 
+testing::AssertionResult AnswersTheFullScreenFailure(XServer& server, ProgramUnderTest& program,
+                                                     const std::string& failure, const std::string& message) {
+  std::string failureLine = failure;
+  std::replace(failureLine.begin(), failureLine.end(), '\r', ' ');
+  const std::string said[] = {std::string(kTitle) + ": " + message + "\n",
+                              std::string(kTitle) + ": " + failureLine + "\n"};
+  const long pid = program.Process().Pid();
+  for (int box = 0; box < 2; ++box) {
+    const char* which = box == 0 ? "the message" : "the error box";
+    const auto window = server.WaitForWindow(
+        [&](const TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && w.dialog; }, kStartTimeout);
+    if (!window) {
+      return testing::AssertionFailure() << which << " did not come up; stderr:\n" << program.Stderr();
+    }
+    const std::string err = program.Stderr();
+    if (err.find(said[box]) == std::string::npos) {
+      return testing::AssertionFailure() << which << " is up, but stderr lacks \"" << said[box] << "\":\n" << err;
+    }
+    if (box == 0 && err.find(said[1]) != std::string::npos) {
+      return testing::AssertionFailure() << "the failure was reported before the message was answered:\n" << err;
+    }
+    // The user answers once the box has the keyboard.
+    if (!PollUntil([&] { return server.FocusedWindow() == window->id; }, kDrawTimeout)) {
+      return testing::AssertionFailure() << which << " did not take the keyboard";
+    }
+    Input(server).Key("Return");
+    if (!server.WaitUntilGone(window->id, kExitTimeout)) {
+      return testing::AssertionFailure() << which << " stayed up after Return";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 testing::AssertionResult WindowShows(XServer& server, const TopLevelWindow& window, const RgbImage& expected,
                                      Match match, milliseconds timeout) {
-  if (expected.Extent() != ui::Size{window.frame.width, window.frame.height}) {
+  const ui::Size screen = server.ScreenSize();
+  const ui::Rect wholeScreen{0, 0, screen.width, screen.height};
+  const bool fillsTheScreen = window.frame == wholeScreen && expected.width >= screen.width &&
+                              expected.height >= screen.height;
+  if (expected.Extent() != ui::Size{window.frame.width, window.frame.height} && !fillsTheScreen) {
     return testing::AssertionFailure() << "the window is " << window.frame.width << "x" << window.frame.height
                                        << ", the expected picture " << expected.width << "x" << expected.height;
   }
-  const ui::Size screen = server.ScreenSize();
-  const ui::Rect onScreen = ui::Intersect(window.frame, {0, 0, screen.width, screen.height});
+  const ui::Rect onScreen = ui::Intersect(window.frame, wholeScreen);
   if (onScreen.IsEmpty()) return testing::AssertionFailure() << "the window lies off the screen";
   const RgbImage wanted =
       expected.Crop(onScreen.Offset({-window.frame.left, -window.frame.top}));

@@ -69,6 +69,10 @@ struct ProgramOptions {
   // Changes to the scratch folder (which holds MUSICDAT with the bundled
   // songs) before the program starts in it.
   std::function<void(const std::filesystem::path& folder)> prepare;
+  // The program to start, a relative path taken in the scratch folder (which
+  // `prepare` may have put it into); the one built beside the tests when
+  // empty.
+  std::filesystem::path program;
 };
 
 // Options that only change the scratch folder before the start.
@@ -114,7 +118,9 @@ testing::AssertionResult EndsCleanly(ProgramUnderTest& program, milliseconds tim
 testing::AssertionResult EndsWith(ProgramUnderTest& program, int exitCode, milliseconds timeout = kExitTimeout);
 
 // The part of `window` that lies on the screen shows `expected` (given for
-// the whole window), polled until it does or the time is up. A scenario that
+// the whole window), polled until it does or the time is up. A window that
+// fills the screen from its corner in full screen, sized to the display by
+// the X server, shows the top-left part of `expected` that fits. A scenario that
 // only waits for a picture to be drawn asks for Match::Rgb565, so that the
 // exact check of the colours fails in one place, not in every scenario. On failure the
 // message lists the first differing pixels, and the last screenshot and the
@@ -122,6 +128,20 @@ testing::AssertionResult EndsWith(ProgramUnderTest& program, int exitCode, milli
 // into the test's working folder.
 testing::AssertionResult WindowShows(XServer& server, const TopLevelWindow& window, const RgbImage& expected,
                                      Match match = Match::Exact, milliseconds timeout = kDrawTimeout);
+
+// What the program says at its start on a desktop that does not offer
+// 640 x 480: the message, then the failure in the error box.
+inline constexpr const char* kFullScreenFailedMessage = "Nelze inicializovat DirectDraw!";
+inline constexpr const char* kModeNotOfferedFailure =
+    "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.";
+
+// Answers the two boxes of a failed full-screen set-up in turn, each with
+// Return once it is up and its text is on stderr (the carriage return folded
+// to a blank there): first `message`, then `failure`. A failure names the box
+// that did not come, or came out of turn.
+testing::AssertionResult AnswersTheFullScreenFailure(XServer& server, ProgramUnderTest& program,
+                                                     const std::string& failure = kModeNotOfferedFailure,
+                                                     const std::string& message = kFullScreenFailedMessage);
 
 // Element geometry: the centre of a rectangle, and a window point on the screen.
 constexpr ui::Point Centre(ui::Rect r) { return {r.left + r.width / 2, r.top + r.height / 2}; }

@@ -100,7 +100,10 @@ TEST(Visit, IntroMenuPointerHighlightsSongsCreditsAndEscape) {
   // Black and silent first, the intro song from the second tick, the title
   // picture from the third to the sixth, black again, the menu at the ninth.
   EXPECT_TRUE(WindowShows(x, window, Black(), Match::Rgb565));
-  EXPECT_TRUE(x.Cursor().Invisible()) << "the pointer is hidden during the intro";
+  // In full screen SDL puts its hidden pointer on the window a moment after
+  // the window is mapped for the mode switch.
+  EXPECT_TRUE(PollUntil([&] { return x.Cursor().Invisible(); }, kDrawTimeout))
+      << "the pointer is hidden during the intro";
   ASSERT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kMenuTimeout)) << program.Stderr();
   const auto audible = Clock::now() - started;
   EXPECT_GE(audible, milliseconds(1000)) << "the intro song comes at the second tick, not at once";

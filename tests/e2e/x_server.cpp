@@ -228,6 +228,19 @@ XServer::XServer(ui::Size screen, CoreFonts fonts) : screen_(screen), folder_(Ma
   }
 }
 
+XServer::XServer(const Running& server)
+    : folder_(MakeTempFolder("ombrel-e2e-x-")), displayName_(server.displayName) {
+  XSetErrorHandler(&RecordXError);
+  try {
+    connection_ = std::make_unique<Connection>(displayName_);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+  Display* display = connection_->display;
+  screen_ = {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
 XServer::~XServer() { Stop(); }
 
 void XServer::Stop() {

@@ -46,12 +46,24 @@ enum class CoreFonts {
   Scalable,  // one scalable TrueType font as well
 };
 
+// The display mode the program takes for its full screen.
+inline constexpr ui::Size kFullScreenSize{640, 480};
+
 class XServer {
  public:
   // Starts Xvfb on a free display number with one screen of `screen` pixels
   // at 24 bits and 96 dots per inch, listening on local sockets only. Throws
-  // HarnessError when the server does not come up.
-  explicit XServer(ui::Size screen = {1024, 768}, CoreFonts fonts = CoreFonts::BuiltInOnly);
+  // HarnessError when the server does not come up. Xvfb offers its one size
+  // as its only mode, so the program's full screen at 640 x 480 succeeds on
+  // the default screen, and on any other it fails at its start.
+  explicit XServer(ui::Size screen = kFullScreenSize, CoreFonts fonts = CoreFonts::BuiltInOnly);
+  // Works on an X server that another part of the test started and stops
+  // (Xorg with the dummy driver, whose mode can switch); its screen size is
+  // read once, as the server starts.
+  struct Running {
+    std::string displayName;
+  };
+  explicit XServer(const Running& server);
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   // Closes the connection and stops the server.

@@ -92,19 +92,6 @@ class Probe {
   std::unique_ptr<ChildProcess> process_;
 };
 
-// The guardians that watch the given display, found by their command line.
-int GuardiansOf(const std::string& display) {
-  int found = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream in(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (cmdline.starts_with(std::string(GUARDIAN_PATH) + '\0' + display + '\0')) {
-      ++found;
-    }
-  }
-  return found;
-}
-
 std::string SizeText(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 class FullScreenOnXorg : public ::testing::Test {
@@ -135,7 +122,7 @@ class FullScreenOnXorg : public ::testing::Test {
 TEST_F(FullScreenOnXorg, SwitchesTo640By480WithTheWindowAtTheCornerAndRestoresOnTheEndNotice) {
   auto probe = StartFullScreen();
   EXPECT_EQ(server_->CurrentMode(), kFullScreen);
-  EXPECT_EQ(GuardiansOf(server_->DisplayName()), 1);
+  EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, server_->DisplayName()), 1);
   const auto frame = server_->WindowFrame("Ombrel probe");
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(frame->left, 0);
@@ -151,7 +138,7 @@ TEST_F(FullScreenOnXorg, SwitchesTo640By480WithTheWindowAtTheCornerAndRestoresOn
   EXPECT_TRUE(status->Clean()) << status->Describe() << "\n" << probe->Said();
   EXPECT_EQ(probe->WaitForLine("restored", milliseconds(0)), "restored on 1024x768");
   EXPECT_EQ(server_->CurrentMode(), kDesktop) << "restored before the process had gone";
-  EXPECT_EQ(GuardiansOf(server_->DisplayName()), 0) << "the disarmed guardian ends with the program";
+  EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, server_->DisplayName()), 0) << "the disarmed guardian ends with the program";
 }
 
 // A process killed outright, or dying of a crash signal, restores nothing;
@@ -165,7 +152,7 @@ TEST_F(FullScreenOnXorg, TheGuardianRestoresTheDesktopAfterSigkillAndACrashSigna
     ASSERT_TRUE(probe->Process().WaitForExit(milliseconds(10000)).has_value());
     const auto gone = std::chrono::steady_clock::now();
     EXPECT_TRUE(ModeBecomes(kDesktop, kGuardianPromise)) << "still " << SizeText(server_->CurrentMode());
-    EXPECT_TRUE(PollUntil([&] { return GuardiansOf(server_->DisplayName()) == 0; },
+    EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, server_->DisplayName()) == 0; },
                           kGuardianPromise - std::chrono::duration_cast<milliseconds>(
                                                  std::chrono::steady_clock::now() - gone)))
         << "the guardian outlived the program by more than a second";
@@ -188,7 +175,7 @@ TEST_F(FullScreenOnXorg, AModeTheUserSetDuringFullScreenIsKeptWhenTheProgramIsKi
   ASSERT_EQ(server_->CurrentMode(), (ui::Size{800, 600}));
   probe->Process().Signal(SIGKILL);
   ASSERT_TRUE(probe->Process().WaitForExit(milliseconds(10000)).has_value());
-  EXPECT_TRUE(PollUntil([&] { return GuardiansOf(server_->DisplayName()) == 0; }, kGuardianPromise));
+  EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, server_->DisplayName()) == 0; }, kGuardianPromise));
   EXPECT_EQ(server_->CurrentMode(), (ui::Size{800, 600}));
 }
 
@@ -208,7 +195,7 @@ TEST_F(FullScreenOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenRest
   const auto frame = server_->WindowFrame("Ombrel probe");
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(*frame, (ui::Rect{175, 125, 674, 518})) << "the window is back at its own size";
-  EXPECT_EQ(GuardiansOf(server_->DisplayName()), 0);
+  EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, server_->DisplayName()), 0);
 }
 
 // Xvfb offers its one mode: a desktop of another size fails at the mode with

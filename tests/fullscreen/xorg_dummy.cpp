@@ -132,6 +132,18 @@ std::string StartServer(std::vector<std::string> argv, const std::filesystem::pa
 
 }  // namespace
 
+int GuardiansOf(const std::string& guardian, const std::string& displayName) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "cmdline");
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline.starts_with(guardian + '\0' + displayName + '\0')) {
+      ++found;
+    }
+  }
+  return found;
+}
+
 XvfbWithoutRandr::XvfbWithoutRandr() : folder_(MakeTempFolder()) {
   displayName_ = StartServer({"Xvfb", "-screen", "0", "1024x768x24", "-extension", "RANDR", "-nolisten", "tcp"},
                              folder_, server_);

@@ -51,6 +51,10 @@ class XorgDummy {
   std::unique_ptr<Connection> connection_;
 };
 
+// How many display guardians at `guardian` watch the display `displayName`,
+// found by their command line.
+int GuardiansOf(const std::string& guardian, const std::string& displayName);
+
 // Xvfb at 1024 x 768 with the RandR extension switched off: an X server on
 // which no program can switch the mode at all.
 class XvfbWithoutRandr {

@@ -3,6 +3,7 @@
 file(GLOB songs RELATIVE ${SOURCE_DIR}/MUSICDAT ${SOURCE_DIR}/MUSICDAT/*.xm)
 set(expected_files
   bin/ombrel99
+  bin/ombrel99-guardian
   share/applications/${APP_ID}.desktop
   share/icons/hicolor/32x32/apps/${APP_ID}.png
   share/icons/hicolor/64x64/apps/${APP_ID}.png

@@ -15,6 +15,7 @@
 #include "screen/element_table.h"
 #include "screen/ombrel_form.h"
 #include "shell/shell.h"
+#include "tests/display/recording_display.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
 #include "ui/application.h"
@@ -127,11 +128,16 @@ class ScreenUnderTest {
  protected:
   SongFolder scratch_;
   ui::HeadlessPlatform platform_{{1024, 768}};
+  // The screen's first showing takes the display at 640 x 480, as it does on
+  // a desktop that offers the mode. The display outlives the application,
+  // whose end destroys the screen and so gives the display back.
+  Log displayCalls_;
+  RecordingDisplayLibrary display_ = SwitchingHeadlessDisplay(platform_, displayCalls_);
   ui::Application app_{platform_};
   RecordingPlayer player_;
   StoppingShell shell_{app_, player_.calls};
   Playback playback_{player_, shell_};
-  TOmbrelForm& form_ = app_.CreateForm<TOmbrelForm>(shell_, playback_);
+  TOmbrelForm& form_ = app_.CreateForm<TOmbrelForm>(shell_, playback_, display_);
 };
 
 }  // namespace ombrel::test
