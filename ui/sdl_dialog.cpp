@@ -328,7 +328,11 @@ class Dialog {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          if (e.key.windowID == self) OnKey(e.key);
+          // The box is modal for the main window, so a key that reaches the
+          // program at all is the box's. Right after a display mode switch
+          // SDL may for a moment count the main window, or none, as the one
+          // with the keyboard, and a Return meant for the box would be lost.
+          if (e.key.windowID == self || e.key.windowID == owner || e.key.windowID == 0) OnKey(e.key);
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

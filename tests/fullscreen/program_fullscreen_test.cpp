@@ -100,17 +100,11 @@ class ProgramOnXorg : public ::testing::Test {
     return window;
   }
 
-  // Answers a box that came up right after a mode switch with Return. For
-  // a moment after a mode switch SDL holds back a window's gain of the
-  // keyboard and hands it over only after the next event it reads, and the
-  // box reads none until the user acts: a Return pressed first goes to the
-  // main window and is lost (a known glitch, reported). The user here waits
-  // a moment and moves the mouse onto the box before answering.
+  // Answers a box that came up right after a mode switch with Return, at
+  // once. For a moment after a switch SDL still counts the main window as
+  // the one with the keyboard; the box takes the key all the same.
   void AnswerAfterTheModeSwitch(const TopLevelWindow& box) {
     ASSERT_TRUE(PollUntil([&] { return x_->FocusedWindow() == box.id; }, e2e::kDrawTimeout));
-    std::this_thread::sleep_for(milliseconds(600));
-    Input(*x_).MoveTo({box.frame.left + 4, box.frame.top + 4});
-    std::this_thread::sleep_for(milliseconds(200));
     Input(*x_).Key("Return");
   }
 

@@ -28,7 +28,8 @@ using e2e::PollUntil;
 constexpr const char* kTitle = "Ombrel '99";
 constexpr ui::Size kWindowSize{674, 518};
 // Above the first title: only the background shows there once the menu is up.
-constexpr ui::Rect kAboveTheTitles{0, 0, 674, 100};
+// The test's X server is 640 x 480, where the program takes the whole display.
+constexpr ui::Rect kAboveTheTitles{0, 0, 640, 100};
 constexpr ui::Rect kFirstTitle{181, 112, 279, 35};
 // Generous: the intro runs for about nine seconds before the menu appears.
 constexpr milliseconds kStartTimeout{20000};
@@ -100,8 +101,6 @@ TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
   ASSERT_TRUE(window.has_value()) << "no main window; the program "
                                   << (program.Running() ? "still runs" : "has ended")
                                   << "; its stderr:\n" << ReadText(scratch.Path() / "stderr.txt");
-  ASSERT_EQ(window->frame.width, kWindowSize.width);
-  ASSERT_EQ(window->frame.height, kWindowSize.height);
 
   const e2e::RgbImage background =
       e2e::ExpectedScreen(kWindowSize).Draw("ImagePozadi", {0, 0, 674, 518}).Image().Crop(kAboveTheTitles);
