@@ -1,6 +1,6 @@
 #include "app/program.h"
 
-#include "playback/songs.h"
+#include "playback/playback.h"
 #include "screen/ombrel_form.h"
 
 namespace ombrel {

@@ -18,7 +18,7 @@
 
 #include "shell/shell.h"
 #include "playback/openmpt_player.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 
 namespace {
 

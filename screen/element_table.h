@@ -6,8 +6,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "playback/song_table.h"
 #include "ui/element.h"
 #include "ui/geometry.h"
 
@@ -59,6 +63,74 @@ inline constexpr std::array<ElementRow, 24> kElementTable = {{
   {"Credits",           "PanelPoz", Role::CreditsPicture, { 97,   0, 441, 409}, false, "Credits",          "ImagePozadiMouseMove",     "CreditsClick"},
 }};
 // clang-format on
+
+// The song titles on the menu: pointing at the hot zone lights the highlight
+// picture, and a click on the lit picture runs the click handler, which plays
+// the song. In the order of the song table.
+struct TitleRow {
+  std::string_view hotZone;
+  std::string_view highlight;
+  std::string_view clickHandler;
+  std::string_view song;  // its title in the song table
+};
+
+// clang-format off
+inline constexpr std::array<TitleRow, 8> kTitleTable = {{
+  // hot zone            highlight           OnClick of the highlight   song
+  {"Alabaster1",        "Alabaster2",        "Alabaster2Click",         "Alabaster"},
+  {"BrainStorming1",    "BrainStorming2",    "BrainStorming2Click",     "Brain Storming"},
+  {"DancingRainbow1",   "DancingRainbow2",   "DancingRainbow2Click",    "Dancing Rainbow"},
+  {"FuzzyBeatles1",     "FuzzyBeatles2",     "FuzzyBeatles2Click",      "Fuzzy Beatles"},
+  {"IntroToOmbrel1",    "IntroToOmbrel2",    "IntroToOmbrel2Click",     "Intro to Ombrel"},
+  {"SweetHarmony1",     "SweetHarmony2",     "SweetHarmony2Click",      "Sweet Harmony"},
+  {"YeahOmbrel1",       "YeahOmbrel2",       "YeahOmbrel2Click",        "Yeah Ombrel"},
+  {"YellowButtonTo1",   "YellowButtonTo2",   "YellowButtonTo2Click",    "Yellow Button To..."},
+}};
+// clang-format on
+
+// The row of the element with this name, or null.
+constexpr const ElementRow* FindElementRow(std::string_view name) {
+  for (const ElementRow& row : kElementTable) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// The tables are checked when the program is compiled: a misspelt name fails
+// the build instead of the start of the menu.
+constexpr bool EveryParentIsListedBeforeItsChildren() {
+  for (std::size_t i = 0; i < kElementTable.size(); ++i) {
+    if (kElementTable[i].parent.empty()) continue;
+    bool found = false;
+    for (std::size_t j = 0; j < i; ++j) found = found || kElementTable[j].name == kElementTable[i].parent;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(EveryParentIsListedBeforeItsChildren(), "an element's parent must be an element listed before it");
+
+constexpr bool EveryTitleIsBound() {
+  for (const TitleRow& title : kTitleTable) {
+    const ElementRow* zone = FindElementRow(title.hotZone);
+    const ElementRow* lit = FindElementRow(title.highlight);
+    if (zone == nullptr || zone->role != Role::HotZone) return false;
+    if (lit == nullptr || lit->role != Role::Highlight || lit->onClick != title.clickHandler) return false;
+    if (!IsSongTitle(title.song)) return false;
+  }
+  return true;
+}
+static_assert(EveryTitleIsBound(),
+              "every title's hot zone and highlight must be elements of those roles, the click handler the "
+              "highlight's own, and the song a title of the song table");
+
+// The row of the title whose highlight picture is `highlight`. Only the click
+// handlers of the title table call it, with names checked above.
+constexpr const TitleRow& TitleLitBy(std::string_view highlight) {
+  for (const TitleRow& title : kTitleTable) {
+    if (title.highlight == highlight) return title;
+  }
+  throw std::logic_error("No song title is lit by the picture " + std::string(highlight) + ".");
+}
 
 // The intro's one-second tick.
 struct TimerRow {

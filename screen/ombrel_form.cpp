@@ -80,11 +80,39 @@ constexpr std::pair<std::string_view, ui::Element* TOmbrelForm::*> kMembers[] = 
 };
 
 template <class Handler, std::size_t N>
+constexpr bool Binds(const Binding<Handler> (&table)[N], std::string_view name) {
+  for (const auto& b : table)
+    if (b.name == name) return true;
+  return false;
+}
+
+constexpr bool EveryHandlerNameIsBound() {
+  for (const ElementRow& row : kElementTable) {
+    if (!row.onMouseMove.empty() && !Binds(kMoveHandlers, row.onMouseMove)) return false;
+    if (!row.onClick.empty() && !Binds(kClickHandlers, row.onClick)) return false;
+  }
+  return true;
+}
+static_assert(EveryHandlerNameIsBound(), "every handler name in the element table must have its method above");
+
+constexpr bool EveryElementHasItsMember() {
+  for (const auto& [name, member] : kMembers)
+    if (FindElementRow(name) == nullptr) return false;
+  for (const ElementRow& row : kElementTable) {
+    int members = 0;
+    for (const auto& [name, member] : kMembers) members += name == row.name ? 1 : 0;
+    if (members != 1) return false;
+  }
+  return true;
+}
+static_assert(EveryElementHasItsMember(), "every element has exactly one member, named as the element is");
+
+template <class Handler, std::size_t N>
 Handler Lookup(const Binding<Handler> (&table)[N], std::string_view name) {
   for (const auto& b : table)
     if (b.name == name) return b.handler;
-  // The table and the class are written together; a name without a method is
-  // a fault in the program, not in anything the user did.
+  // Every name in the element table is checked against the bindings when the
+  // program is compiled, so this is never reached.
   throw std::logic_error("The main screen has no handler named " + std::string(name) + ".");
 }
 
@@ -152,8 +180,7 @@ void TOmbrelForm::BindLifecycle() {
 }
 
 void TOmbrelForm::StartSongOf(std::string_view highlight) {
-  const auto row = std::ranges::find(kSongTable, highlight, &SongRow::highlight);
-  playback_.StartSong(row->path);
+  playback_.StartSong(SongTitled(TitleLitBy(highlight).song).path);
 }
 
 // The start-up checks, in this order; a refusal ends the program with its
@@ -165,7 +192,7 @@ void TOmbrelForm::FormCreate(ui::Form&) {
   }
   // The song table lists the files in the order they are looked for; only
   // the first missing one matters.
-  for (const SongRow& row : kSongTable) {
+  for (const SongFile& row : kSongTable) {
     if (!SongFilePresent(row.path)) {
       shell_.ShowMessageDialog(kSongsMissingMessage);
       shell_.OrderlyStop();

@@ -10,7 +10,7 @@
 
 #include "display/direct_draw.h"
 #include "shell/shell.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 #include "ui/application.h"
 #include "ui/form.h"
 

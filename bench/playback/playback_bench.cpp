@@ -33,7 +33,7 @@
 
 #include "playback/openmpt_player.h"
 #include "playback/song_files.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 
 namespace ombrel {
 namespace {
@@ -62,7 +62,7 @@ double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // True when the song at `row` is where the benchmark runs; otherwise the state
 // is skipped with a message.
-bool SongAvailable(benchmark::State& state, const SongRow& row) {
+bool SongAvailable(benchmark::State& state, const SongFile& row) {
   if (SongFilePresent(row.path)) {
     return true;
   }

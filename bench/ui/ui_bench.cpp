@@ -41,7 +41,8 @@
 #include <string_view>
 #include <vector>
 
-#include "playback/songs.h"
+#include "playback/playback.h"
+#include "screen/element_table.h"
 #include "screen/ombrel_form.h"
 #include "screen/resources.h"
 #include "tests/display/recording_display.h"
@@ -83,7 +84,7 @@ struct MenuEntry {
 };
 constexpr std::array<MenuEntry, 10> kMenuEntries = [] {
   std::array<MenuEntry, 10> entries{};
-  for (std::size_t i = 0; i < kSongTable.size(); ++i) entries[i] = {kSongTable[i].hotZone, kSongTable[i].highlight};
+  for (std::size_t i = 0; i < kTitleTable.size(); ++i) entries[i] = {kTitleTable[i].hotZone, kTitleTable[i].highlight};
   entries[8] = {"Help1", "Help2"};
   entries[9] = {"Quit1", "Quit2"};
   return entries;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 #include "screen/ombrel_form.h"
 #include "tests/display/recording_display.h"
 #include "tests/playback/recording_player.h"

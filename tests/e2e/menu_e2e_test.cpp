@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "playback/songs.h"
+#include "playback/playback.h"
 #include "screen/element_table.h"
 #include "tests/e2e/harness.h"
 #include "tests/playback/xm_fixture.h"
@@ -116,7 +116,7 @@ TEST(Visit, IntroMenuPointerHighlightsSongsCreditsAndEscape) {
   EXPECT_TRUE(ShowsTheMenuPointer(x.Cursor()));
 
   // Pointing lights each title, help and quit, and the background none.
-  for (const SongRow& row : kSongTable) {
+  for (const TitleRow& row : kTitleTable) {
     input.MoveTo(OnScreen(window, Inside(row.hotZone)));
     EXPECT_TRUE(WindowShows(x, window, Menu(row.highlight), Match::Rgb565)) << row.hotZone;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
 
@@ -245,20 +245,7 @@ TEST(ShellDeathTest, AnOrderlyStopThatComesBackEndsTheProcess) {
   EXPECT_DEATH(playback.ReportAudioFailure(), "");
 }
 
-TEST(SongTableTest, RowsNameTheirElementsAndFilesConsistently) {
-  std::string_view previousFile;
-  for (const auto& row : kSongTable) {
-    SCOPED_TRACE(row.hotZone);
-    const auto stem = row.hotZone.substr(0, row.hotZone.size() - 1);
-    EXPECT_EQ(row.hotZone.back(), '1');
-    EXPECT_EQ(row.highlight, std::string(stem) + "2");
-    EXPECT_EQ(row.clickHandler, std::string(row.highlight) + "Click");
-    ASSERT_TRUE(row.path.starts_with("MUSICDAT\\")) << row.path;
-    const auto file = row.path.substr(9);
-    EXPECT_LE(file.size(), 12U) << "an 8.3 name: " << file;
-    EXPECT_LT(previousFile, file) << "rows are in the order of their file names";
-    previousFile = file;
-  }
+TEST(SongTableTest, TheIntroAndTheStartUpUseTheirOwnSongs) {
   EXPECT_EQ(kSongTable[kIntroSongRow].path, "MUSICDAT\\intros.xm");
   EXPECT_EQ(kSongTable[kStartupSongRow].path, "MUSICDAT\\sweet.xm");
 }

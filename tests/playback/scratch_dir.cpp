@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "playback/songs.h"
+#include "playback/playback.h"
 
 namespace ombrel::test {
 
@@ -40,7 +40,7 @@ void ScratchDir::AddFolder(const std::filesystem::path& relative) const {
 }
 
 void ScratchDir::AddEverySong(const std::string& bytes) const {
-  for (const SongRow& row : kSongTable) {
+  for (const SongFile& row : kSongTable) {
     std::string path(row.path);
     std::ranges::replace(path, '\\', '/');
     AddFile(path, bytes);

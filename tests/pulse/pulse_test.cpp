@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "playback/openmpt_player.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 
 extern char** environ;
 

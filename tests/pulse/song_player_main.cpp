@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "playback/openmpt_player.h"
-#include "playback/songs.h"
+#include "playback/playback.h"
 
 namespace {
 

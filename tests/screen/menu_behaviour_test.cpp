@@ -129,9 +129,9 @@ Rect RectOf(std::string_view name) {
 // rows and lights the lower one below them; moving back up keeps the lower
 // one lit through them and lights the upper one above them.
 TEST_F(Highlighting, TheStripWhereALitTitleCoversTheNextHotZoneBelongsToWhicheverIsLit) {
-  for (std::size_t i = 0; i + 1 < kSongTable.size(); ++i) {
-    const SongRow& upper = kSongTable[i];
-    const SongRow& lower = kSongTable[i + 1];
+  for (std::size_t i = 0; i + 1 < kTitleTable.size(); ++i) {
+    const TitleRow& upper = kTitleTable[i];
+    const TitleRow& lower = kTitleTable[i + 1];
     SCOPED_TRACE(std::string(upper.highlight) + " over " + std::string(lower.hotZone));
     const Rect picture = RectOf(upper.highlight), zone = RectOf(upper.hotZone), next = RectOf(lower.hotZone);
     const Rect shared = Intersect(Intersect(picture, zone), Rect{next.left, 0, next.width, 1000});

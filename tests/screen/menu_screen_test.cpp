@@ -120,14 +120,42 @@ TEST_F(MenuScreen, WhileThePanelIsHiddenPointerInputReachesOnlyTheTitlePictureOr
 }
 
 TEST_F(MenuScreen, AClickOnEachLitTitleStartsItsSong) {
-  for (const SongRow& row : kSongTable) {
+  for (const TitleRow& row : kTitleTable) {
     Light(row.highlight);
     const Rect r = E(row.highlight).WindowRect();
     Click({r.left + r.width / 2, r.top + r.height / 2});
   }
   std::vector<std::string> expected;
-  for (const SongRow& row : kSongTable) expected.emplace_back(row.path);
+  for (const TitleRow& row : kTitleTable) expected.emplace_back(SongTitled(row.song).path);
   EXPECT_EQ(SongsLoaded(), expected);
+}
+
+// What the user does: point at a title, see it lit, click it, hear its song.
+// Written out by hand, so a title bound to the wrong picture or the wrong file
+// shows here whatever the tables say.
+TEST_F(MenuScreen, PointingAtATitleLightsItAndClickingItPlaysItsOwnSong) {
+  struct Case {
+    Point onTitle;
+    std::string_view lit, song;
+  };
+  const Case cases[] = {
+      {{320, 128}, "Alabaster2", "MUSICDAT\\alabaste.xm"},
+      {{320, 162}, "BrainStorming2", "MUSICDAT\\brain.xm"},
+      {{320, 200}, "DancingRainbow2", "MUSICDAT\\drainbow.xm"},
+      {{320, 236}, "FuzzyBeatles2", "MUSICDAT\\fbeatles.xm"},
+      {{320, 272}, "IntroToOmbrel2", "MUSICDAT\\intros.xm"},
+      {{320, 308}, "SweetHarmony2", "MUSICDAT\\sweet.xm"},
+      {{320, 345}, "YeahOmbrel2", "MUSICDAT\\yeah.xm"},
+      {{320, 383}, "YellowButtonTo2", "MUSICDAT\\yellow.xm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lit));
+    Move(c.onTitle);
+    EXPECT_EQ(Lit(), c.lit);
+    Click(c.onTitle);
+    EXPECT_EQ(SongsLoaded(), std::vector<std::string>{std::string(c.song)});
+    player_.calls.clear();
+  }
 }
 
 TEST_F(MenuScreen, OnlyAPressAndReleaseInsideTheLitTitleStartsItsSong) {

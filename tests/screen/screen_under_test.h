@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playback/songs.h"
+#include "playback/playback.h"
 #include "screen/element_table.h"
 #include "screen/ombrel_form.h"
 #include "shell/shell.h"

@@ -1,41 +1,15 @@
-// The eight songs of the menu and the one operation that restarts the module
-// player with a song. Everything here runs on the GUI thread, inside event
+// The one operation that restarts the module player with a song, and the
+// fatal audio-error path. Everything here runs on the GUI thread, inside event
 // handlers; the player then plays in the background on its own.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "shell/shell.h"
 #include "playback/module_player.h"
+#include "playback/song_table.h"
 
 namespace ombrel {
-
-// One menu entry: pointing at the hot zone lights the highlight picture, and a
-// click on the lit picture runs the click handler, which starts the song.
-struct SongRow {
-  std::string_view hotZone;
-  std::string_view highlight;
-  std::string_view clickHandler;
-  std::string_view path;
-};
-
-// The songs in the alphabetical order of their file names, which is also the
-// order in which the start-up looks for the files.
-inline constexpr std::array<SongRow, 8> kSongTable = {{
-    {"Alabaster1", "Alabaster2", "Alabaster2Click", "MUSICDAT\\alabaste.xm"},
-    {"BrainStorming1", "BrainStorming2", "BrainStorming2Click", "MUSICDAT\\brain.xm"},
-    {"DancingRainbow1", "DancingRainbow2", "DancingRainbow2Click", "MUSICDAT\\drainbow.xm"},
-    {"FuzzyBeatles1", "FuzzyBeatles2", "FuzzyBeatles2Click", "MUSICDAT\\fbeatles.xm"},
-    {"IntroToOmbrel1", "IntroToOmbrel2", "IntroToOmbrel2Click", "MUSICDAT\\intros.xm"},
-    {"SweetHarmony1", "SweetHarmony2", "SweetHarmony2Click", "MUSICDAT\\sweet.xm"},
-    {"YeahOmbrel1", "YeahOmbrel2", "YeahOmbrel2Click", "MUSICDAT\\yeah.xm"},
-    {"YellowButtonTo1", "YellowButtonTo2", "YellowButtonTo2Click", "MUSICDAT\\yellow.xm"},
-}};
-
-// The intro plays row 5's song; the start-up loads row 6's song without playing it.
-inline constexpr std::size_t kIntroSongRow = 4;
-inline constexpr std::size_t kStartupSongRow = 5;
 
 // The text in front of the player's own text in the fatal audio message.
 inline constexpr std::string_view kAudioErrorPrefix = "MIDAS error: ";

@@ -1,4 +1,4 @@
-#include "playback/songs.h"
+#include "playback/playback.h"
 
 #include <string>
 
