@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks that the program's folders include one another in one direction only:
+# ui/ knows nothing of the program; playback/ and display/ reach the shell only
+# through shell/shell.h; screen/ builds on all of them; app/ puts it together.
+# Only the real platform, player and display layers include SDL or Xlib.
+set -euo pipefail
+root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+cd "$root"
+
+declare -A allowed=(
+  [shell]="shell"
+  [ui]="ui"
+  [playback]="playback shell"
+  [display]="display shell"
+  [screen]="screen ui playback display shell"
+  [app]="app screen ui playback display shell"
+)
+platform_files="ui/sdl_platform.cpp ui/sdl_dialog.cpp ui/x11_desktop.cpp playback/openmpt_player.cpp
+display/sdl_display.cpp display/x11_screen_setting.cpp"
+
+faults=0
+for folder in "${!allowed[@]}"; do
+  while IFS=: read -r file _ included; do
+    target="${included#*\"}"
+    target="${target%%/*}"
+    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      echo "$file includes $target/: $folder/ may include only ${allowed[$folder]}"
+      faults=$((faults + 1))
+    fi
+  done < <(grep -rnE '^#include "' "$folder" --include='*.h' --include='*.cpp' || true)
+  while IFS=: read -r file _ included; do
+    if [[ " $(echo $platform_files) " != *" $file "* ]]; then
+      echo "$file includes ${included#\#include }: only the real platform, player and display layers may"
+      faults=$((faults + 1))
+    fi
+  done < <(grep -rnE '^#include <(SDL|X11)' "$folder" --include='*.h' --include='*.cpp' || true)
+done
+if ((faults > 0)); then
+  exit 1
+fi
+echo "every include points one way"
