@@ -8,23 +8,23 @@ class FaultyDevice final : public DisplayDevice {
   FaultyDevice(std::unique_ptr<DisplayDevice> real, DisplayFault fault) : real_(std::move(real)), fault_(fault) {}
 
   ResultCode SetCooperativeLevel(DisplayWindow window, std::uint32_t flags) override {
-    return Fails(DisplayStep::kCooperativeLevel) ? fault_.code : real_->SetCooperativeLevel(window, flags);
+    return Fails(DisplayStep::CooperativeLevel) ? fault_.code : real_->SetCooperativeLevel(window, flags);
   }
   ResultCode SetDisplayMode(int width, int height, int bitsPerPixel) override {
-    return Fails(DisplayStep::kDisplayMode) ? fault_.code : real_->SetDisplayMode(width, height, bitsPerPixel);
+    return Fails(DisplayStep::DisplayMode) ? fault_.code : real_->SetDisplayMode(width, height, bitsPerPixel);
   }
   ResultCode CreateSurface(const SurfaceDescription& description, SurfaceChain& made) override {
-    return Fails(DisplayStep::kCreateSurface) ? fault_.code : real_->CreateSurface(description, made);
+    return Fails(DisplayStep::CreateSurface) ? fault_.code : real_->CreateSurface(description, made);
   }
   ResultCode GetAttachedSurface(SurfaceId surface, std::uint32_t caps, SurfaceId& attached) override {
-    return Fails(DisplayStep::kAttachedSurface) ? fault_.code : real_->GetAttachedSurface(surface, caps, attached);
+    return Fails(DisplayStep::AttachedSurface) ? fault_.code : real_->GetAttachedSurface(surface, caps, attached);
   }
   ResultCode GetDC(SurfaceId surface, DeviceContext& dc) override {
-    return Fails(DisplayStep::kDeviceContext) ? fault_.code : real_->GetDC(surface, dc);
+    return Fails(DisplayStep::DeviceContext) ? fault_.code : real_->GetDC(surface, dc);
   }
   ResultCode ReleaseDC(SurfaceId surface, DeviceContext dc) override { return real_->ReleaseDC(surface, dc); }
   ResultCode RestoreDisplayMode() override {
-    return Fails(DisplayStep::kRestore) ? fault_.code : real_->RestoreDisplayMode();
+    return Fails(DisplayStep::Restore) ? fault_.code : real_->RestoreDisplayMode();
   }
   void ReleaseSurface(SurfaceId surface) override { real_->ReleaseSurface(surface); }
 
@@ -38,11 +38,11 @@ class FaultyDevice final : public DisplayDevice {
 }  // namespace
 
 bool FaultyDisplayLibrary::Linked() const {
-  return !(fault_.step == DisplayStep::kCreate && fault_.unlinked) && real_.Linked();
+  return !(fault_.step == DisplayStep::Create && fault_.unlinked) && real_.Linked();
 }
 
 ResultCode FaultyDisplayLibrary::CreateDevice(std::unique_ptr<DisplayDevice>& device) {
-  if (fault_.step == DisplayStep::kCreate) {
+  if (fault_.step == DisplayStep::Create) {
     return fault_.code;
   }
   std::unique_ptr<DisplayDevice> real;

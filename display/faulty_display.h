@@ -12,17 +12,17 @@ namespace ombrel {
 
 // The operations in the order the set-up makes them, and the restore.
 enum class DisplayStep : std::uint8_t {
-  kCreate = 1,
-  kCooperativeLevel,
-  kDisplayMode,
-  kCreateSurface,
-  kAttachedSurface,
-  kDeviceContext,
-  kRestore,
+  Create = 1,
+  CooperativeLevel,
+  DisplayMode,
+  CreateSurface,
+  AttachedSurface,
+  DeviceContext,
+  Restore,
 };
 
 struct DisplayFault {
-  DisplayStep step = DisplayStep::kCreate;
+  DisplayStep step = DisplayStep::Create;
   ResultCode code = kDdErrGeneric;
   // For step 1 only: the library counts as missing instead of answering with
   // the code.

@@ -7,7 +7,7 @@ namespace ombrel {
 GuardianAction DecideRestore(const ScreenSetting& recorded, const ScreenSetting& now, unsigned switchedWidth,
                              unsigned switchedHeight) {
   if (now == recorded) {
-    return GuardianAction::kLeaveAlone;
+    return GuardianAction::LeaveAlone;
   }
   for (const CrtcSetting& lit : now.crtcs) {
     if (lit.width != switchedWidth || lit.height != switchedHeight) {
@@ -17,10 +17,10 @@ GuardianAction DecideRestore(const ScreenSetting& recorded, const ScreenSetting&
     const bool wasElse = before == recorded.crtcs.end() || before->width != lit.width ||
                          before->height != lit.height;
     if (wasElse) {
-      return GuardianAction::kRestore;
+      return GuardianAction::Restore;
     }
   }
-  return GuardianAction::kLeaveAlone;
+  return GuardianAction::LeaveAlone;
 }
 
 }  // namespace ombrel

@@ -25,7 +25,7 @@ struct ScreenSetting {
   friend bool operator==(const ScreenSetting&, const ScreenSetting&) = default;
 };
 
-enum class GuardianAction : std::uint8_t { kLeaveAlone, kRestore };
+enum class GuardianAction : std::uint8_t { LeaveAlone, Restore };
 
 // What the guardian does when the program has gone without restoring the
 // display: put back `recorded` only while the mode the program switched to

@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const SongFolder folder;
   folder.Write(data, size);
 
-  ombrel::OpenMptPlayer player(ombrel::AudioOutput::kOffline);
+  ombrel::OpenMptPlayer player(ombrel::AudioOutput::Offline);
   CatchingShell shell;
   ombrel::Playback playback(player, shell);
   try {

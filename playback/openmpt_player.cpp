@@ -316,14 +316,14 @@ class AudioOutputDevice {
     if (!system_) {
       system_ = SdlAudioSubsystem::Start();
       if (!system_) {
-        return DescribeFailure(PlayerError::kAudioSystemUnavailable, {}, SDL_GetError());
+        return DescribeFailure(PlayerError::AudioSystemUnavailable, {}, SDL_GetError());
       }
     }
     if (device_ && !device_->Lost()) {
       return std::nullopt;
     }
     if (!Replace()) {
-      return DescribeFailure(PlayerError::kNoAudioDevice, {}, SDL_GetError());
+      return DescribeFailure(PlayerError::NoAudioDevice, {}, SDL_GetError());
     }
     if (!watcher_.joinable()) {
       watcher_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
@@ -536,7 +536,7 @@ class OpenMptPlayer::Impl {
     if (ready_) {
       return true;
     }
-    if (output_ == AudioOutput::kSdlDevice) {
+    if (output_ == AudioOutput::SdlDevice) {
       if (!device_) {
         device_ = std::make_unique<AudioOutputDevice>(mixer_);
       }
@@ -550,7 +550,7 @@ class OpenMptPlayer::Impl {
 
   bool StartBackgroundPlay() {
     if (!ready_) {
-      return Fail(DescribeFailure(PlayerError::kNotStarted, {}, "start playing"));
+      return Fail(DescribeFailure(PlayerError::NotStarted, {}, "start playing"));
     }
     if (device_) {
       device_->Run();
@@ -561,7 +561,7 @@ class OpenMptPlayer::Impl {
 
   ModuleHandle Load(const char* windowsPath) {
     if (!ready_) {
-      Fail(DescribeFailure(PlayerError::kNotStarted, {}, "load a song"));
+      Fail(DescribeFailure(PlayerError::NotStarted, {}, "load a song"));
       return 0;
     }
     const auto path = MapSongPath(windowsPath != nullptr ? windowsPath : "");
@@ -572,7 +572,7 @@ class OpenMptPlayer::Impl {
     }
     auto& bytes = std::get<std::vector<std::byte>>(contents);
     if (auto truncation = FindTruncation(bytes)) {
-      Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), *truncation));
+      Fail(DescribeFailure(PlayerError::ModuleDamaged, NameOf(path), *truncation));
       return 0;
     }
     // Given the whole file, a probe that still wants more data means the file
@@ -580,7 +580,7 @@ class OpenMptPlayer::Impl {
     if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(),
                                    bytes.size(),
                                    bytes.size()) != openmpt::probe_file_header_result_success) {
-      Fail(DescribeFailure(PlayerError::kNotAModule, NameOf(path)));
+      Fail(DescribeFailure(PlayerError::NotAModule, NameOf(path)));
       return 0;
     }
     auto loaded = std::make_unique<LoadedModule>();
@@ -591,14 +591,14 @@ class OpenMptPlayer::Impl {
           bytes.data(), bytes.size(), loaded->remarks,
           std::map<std::string, std::string>{{"load.skip_subsongs_init", "1"}});
     } catch (const std::bad_alloc&) {
-      Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), "out of memory"));
+      Fail(DescribeFailure(PlayerError::ModuleDamaged, NameOf(path), "out of memory"));
       return 0;
     } catch (const std::exception& error) {
-      Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), ReasonFrom(error)));
+      Fail(DescribeFailure(PlayerError::ModuleDamaged, NameOf(path), ReasonFrom(error)));
       return 0;
     }
     if (auto damage = FindDamageInLoadMessages(loaded->module->get_metadata("warnings"))) {
-      Fail(DescribeFailure(PlayerError::kModuleDamaged, NameOf(path), *damage));
+      Fail(DescribeFailure(PlayerError::ModuleDamaged, NameOf(path), *damage));
       return 0;
     }
     loaded->handle = NextHandle();
@@ -609,17 +609,17 @@ class OpenMptPlayer::Impl {
 
   PlayHandle Play(ModuleHandle handle, int loop) {
     if (!ready_) {
-      Fail(DescribeFailure(PlayerError::kNotStarted, {}, "play a song"));
+      Fail(DescribeFailure(PlayerError::NotStarted, {}, "play a song"));
       return 0;
     }
     const auto found = std::ranges::find(modules_, handle, &LoadedModule::handle);
     if (handle == 0 || found == modules_.end()) {
-      Fail(DescribeFailure(PlayerError::kUnknownModule, {}, std::to_string(handle)));
+      Fail(DescribeFailure(PlayerError::UnknownModule, {}, std::to_string(handle)));
       return 0;
     }
     LoadedModule& loaded = **found;
     if (loaded.playHandle != 0) {
-      Fail(DescribeFailure(PlayerError::kModuleAlreadyPlaying));
+      Fail(DescribeFailure(PlayerError::ModuleAlreadyPlaying));
       return 0;
     }
     // The callback has never seen this module, so it is still ours to set up.
@@ -644,7 +644,7 @@ class OpenMptPlayer::Impl {
       retired_.push_back(std::move(loaded));
     }
     modules_.clear();
-    if (output_ == AudioOutput::kOffline && backgroundPlay_) {
+    if (output_ == AudioOutput::Offline && backgroundPlay_) {
       // Offline, the caller is the callback: the fade-out is rendered here,
       // into nowhere, as a device would play it after the close.
       while (!mixer_.ReadProgress().quiet) {
@@ -667,7 +667,7 @@ class OpenMptPlayer::Impl {
   }
 
   void RenderOffline(std::span<float> interleaved) {
-    assert(output_ == AudioOutput::kOffline &&
+    assert(output_ == AudioOutput::Offline &&
            "RenderOffline would race the audio callback of a device output");
     if (!backgroundPlay_) {
       std::ranges::fill(interleaved, 0.0F);

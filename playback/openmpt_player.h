@@ -58,7 +58,7 @@ namespace ombrel {
 // the driver), or nowhere until the caller pulls it with RenderOffline. The
 // offline output runs exactly the render step of the audio callback, so tests
 // and benchmarks can hear minutes of playback in milliseconds.
-enum class AudioOutput { kSdlDevice, kOffline };
+enum class AudioOutput { SdlDevice, Offline };
 
 class OpenMptPlayer final : public ModulePlayer {
  public:
@@ -69,7 +69,7 @@ class OpenMptPlayer final : public ModulePlayer {
   static constexpr int kRampFrames = kSampleRate / 200;
   static constexpr float kOutputCeiling = 0.98F;
 
-  explicit OpenMptPlayer(AudioOutput output = AudioOutput::kSdlDevice);
+  explicit OpenMptPlayer(AudioOutput output = AudioOutput::SdlDevice);
   ~OpenMptPlayer();
   OpenMptPlayer(const OpenMptPlayer&) = delete;
   OpenMptPlayer& operator=(const OpenMptPlayer&) = delete;

@@ -11,25 +11,25 @@
 namespace ombrel {
 
 enum class PlayerError : PlayerErrorNumber {
-  kNone = 0,
-  kAudioSystemUnavailable,
-  kNoAudioDevice,
-  kNotStarted,
-  kFileMissing,
-  kFileIsFolder,
-  kFileNotRegular,
-  kFileUnreadable,
-  kFileEmpty,
-  kFileTooLarge,
-  kNotAModule,
-  kModuleDamaged,
-  kUnknownModule,
-  kModuleAlreadyPlaying,
+  None = 0,
+  AudioSystemUnavailable,
+  NoAudioDevice,
+  NotStarted,
+  FileMissing,
+  FileIsFolder,
+  FileNotRegular,
+  FileUnreadable,
+  FileEmpty,
+  FileTooLarge,
+  NotAModule,
+  ModuleDamaged,
+  UnknownModule,
+  ModuleAlreadyPlaying,
 };
 
 // One failure as the user will read it: its code and the full sentence.
 struct PlayerFailure {
-  PlayerError code = PlayerError::kNone;
+  PlayerError code = PlayerError::None;
   std::string text;
 };
 

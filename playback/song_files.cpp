@@ -136,26 +136,26 @@ std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
   if (fd.get() < 0) {
     const int number = errno;
     if (number == ENOENT || number == ENOTDIR) {
-      return DescribeFailure(PlayerError::kFileMissing, name);
+      return DescribeFailure(PlayerError::FileMissing, name);
     }
-    return DescribeFailure(PlayerError::kFileUnreadable, name, ErrnoText(number));
+    return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(number));
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
-    return DescribeFailure(PlayerError::kFileUnreadable, name, ErrnoText(errno));
+    return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(errno));
   }
   if (S_ISDIR(info.st_mode)) {
-    return DescribeFailure(PlayerError::kFileIsFolder, name);
+    return DescribeFailure(PlayerError::FileIsFolder, name);
   }
   if (!S_ISREG(info.st_mode)) {
-    return DescribeFailure(PlayerError::kFileNotRegular, name);
+    return DescribeFailure(PlayerError::FileNotRegular, name);
   }
   if (info.st_size == 0) {
-    return DescribeFailure(PlayerError::kFileEmpty, name);
+    return DescribeFailure(PlayerError::FileEmpty, name);
   }
   const auto size = static_cast<std::uintmax_t>(info.st_size);
   if (size > kMaxSongFileBytes) {
-    return DescribeFailure(PlayerError::kFileTooLarge, name,
+    return DescribeFailure(PlayerError::FileTooLarge, name,
                            std::to_string(size) + " bytes, at most " +
                                std::to_string(kMaxSongFileBytes) + " are accepted");
   }
@@ -168,7 +168,7 @@ std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
       continue;
     }
     if (got < 0) {
-      return DescribeFailure(PlayerError::kFileUnreadable, name, ErrnoText(errno));
+      return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(errno));
     }
     if (got == 0) {
       break;  // The file shrank while it was read; what is there is loaded.
@@ -177,7 +177,7 @@ std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
   }
   bytes.resize(filled);
   if (bytes.empty()) {
-    return DescribeFailure(PlayerError::kFileEmpty, name);
+    return DescribeFailure(PlayerError::FileEmpty, name);
   }
   return bytes;
 }

@@ -29,6 +29,8 @@ packages=(
   libpng-dev dpkg-dev desktop-file-utils appstream
   # the song-file fuzz target
   clang libfuzzer-14-dev
+  # the check that the code is laid out as .clang-format says
+  clang-format-14
 )
 # Fonts the artwork generator draws with.
 packages+=($(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/fonts.txt" 2>/dev/null || true))

@@ -177,7 +177,7 @@ void RenderCpu(benchmark::State& state) {
     const auto bytes = ReadAll(row.path);
     openmpt::module module(bytes.data(), bytes.size());
     module.set_repeat_count(-1);
-    OpenMptPlayer player(AudioOutput::kOffline);
+    OpenMptPlayer player(AudioOutput::Offline);
     player.MIDASinit();
     player.MIDASstartBackgroundPlay(0);
     player.MIDASplayModule(player.MIDASloadModule(std::string(row.path).c_str()), 1);

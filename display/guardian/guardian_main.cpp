@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   alarm(1);
   X11Connection connection(displayName);
   const std::optional<ScreenSetting> now = connection.Read();
-  if (!now || DecideRestore(*recorded, *now, width, height) == GuardianAction::kLeaveAlone) {
+  if (!now || DecideRestore(*recorded, *now, width, height) == GuardianAction::LeaveAlone) {
     return 0;
   }
   return connection.Apply(*recorded) ? 0 : 1;

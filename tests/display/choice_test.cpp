@@ -47,12 +47,12 @@ TEST(DecideRestore, PutsTheDesktopBackOnlyWhileTheProgramsModeIsShown) {
     ScreenSetting now;
     GuardianAction action;
   } cases[] = {
-      {"still at the program's 640 x 480", Screen(640, 480, {Crtc(1, 30, 640, 480)}), GuardianAction::kRestore},
-      {"already as recorded", desktop, GuardianAction::kLeaveAlone},
-      {"the user chose 800 x 600", Screen(800, 600, {Crtc(1, 20, 800, 600)}), GuardianAction::kLeaveAlone},
-      {"the output switched off", Screen(1024, 768, {}), GuardianAction::kLeaveAlone},
+      {"still at the program's 640 x 480", Screen(640, 480, {Crtc(1, 30, 640, 480)}), GuardianAction::Restore},
+      {"already as recorded", desktop, GuardianAction::LeaveAlone},
+      {"the user chose 800 x 600", Screen(800, 600, {Crtc(1, 20, 800, 600)}), GuardianAction::LeaveAlone},
+      {"the output switched off", Screen(1024, 768, {}), GuardianAction::LeaveAlone},
       {"640 x 480 on a second monitor that was off", Screen(1664, 768, {Crtc(1, 10, 1024, 768), Crtc(2, 30, 640, 480)}),
-       GuardianAction::kRestore},
+       GuardianAction::Restore},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecideRestore(desktop, c.now, 640, 480), c.action) << c.name;
@@ -61,11 +61,11 @@ TEST(DecideRestore, PutsTheDesktopBackOnlyWhileTheProgramsModeIsShown) {
 
 TEST(DecideRestore, NeverActsOnADesktopThatWasAlready640By480) {
   const ScreenSetting small = Screen(640, 480, {Crtc(1, 30, 640, 480)});
-  EXPECT_EQ(DecideRestore(small, small, 640, 480), GuardianAction::kLeaveAlone);
+  EXPECT_EQ(DecideRestore(small, small, 640, 480), GuardianAction::LeaveAlone);
   ScreenSetting moved = small;
   moved.crtcs[0].x = 0;
   moved.widthMm = 100;
-  EXPECT_EQ(DecideRestore(small, moved, 640, 480), GuardianAction::kLeaveAlone);
+  EXPECT_EQ(DecideRestore(small, moved, 640, 480), GuardianAction::LeaveAlone);
 }
 
 }  // namespace

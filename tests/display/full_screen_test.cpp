@@ -148,16 +148,16 @@ TEST(StartFullScreen, AFailedStepShowsTheMessageCleansUpAndPassesTheFailureOn) {
     Log cleanUp;
     std::string text;
   } cases[] = {
-      {"no mode switching on this desktop", {DisplayStep::kCreate, kDdOk, true}, 0, {}, noLibrary},
-      {"the device", {DisplayStep::kCreate, 0x80004005}, 0, {}, DirectDrawFailureText(0x80004005)},
-      {"the cooperative level", {DisplayStep::kCooperativeLevel, 0x80070057}, 1, kNoSurfaces,
+      {"no mode switching on this desktop", {DisplayStep::Create, kDdOk, true}, 0, {}, noLibrary},
+      {"the device", {DisplayStep::Create, 0x80004005}, 0, {}, DirectDrawFailureText(0x80004005)},
+      {"the cooperative level", {DisplayStep::CooperativeLevel, 0x80070057}, 1, kNoSurfaces,
        DirectDrawFailureText(0x80070057)},
-      {"the mode", {DisplayStep::kDisplayMode, 0x88760078}, 2, kNoSurfaces,
+      {"the mode", {DisplayStep::DisplayMode, 0x88760078}, 2, kNoSurfaces,
        "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode."},
-      {"the primary surface", {DisplayStep::kCreateSurface, 0x8007000E}, 3, kNoSurfaces,
+      {"the primary surface", {DisplayStep::CreateSurface, 0x8007000E}, 3, kNoSurfaces,
        DirectDrawFailureText(0x8007000E)},
-      {"the back buffer", {DisplayStep::kAttachedSurface, 0x88760064}, 4, kEnd, DirectDrawFailureText(0x88760064)},
-      {"the device context", {DisplayStep::kDeviceContext, 0x88760249}, 5, kEnd, DirectDrawFailureText(0x88760249)},
+      {"the back buffer", {DisplayStep::AttachedSurface, 0x88760064}, 4, kEnd, DirectDrawFailureText(0x88760064)},
+      {"the device context", {DisplayStep::DeviceContext, 0x88760249}, 5, kEnd, DirectDrawFailureText(0x88760249)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +205,7 @@ TEST(StartFullScreen, ABackBufferNotMadeWithThePrimarySurfaceIsAFailure) {
 TEST(StartFullScreen, AFailingRestoreReplacesTheFirstFailureAndKeepsTheObject) {
   Log log;
   RecordingDisplayLibrary real(log, Answering("RestoreDisplayMode", kDdErrGeneric));
-  FaultyDisplayLibrary library(real, {DisplayStep::kCreateSurface, kDdErrOutOfMemory});
+  FaultyDisplayLibrary library(real, {DisplayStep::CreateSurface, kDdErrOutOfMemory});
   RecordingShell shell(log);
   Fields fields;
   EXPECT_EQ(FailureOfStart(fields, library, shell), DirectDrawFailureText(kDdErrGeneric));
@@ -238,7 +238,7 @@ TEST(EndFullScreen, AFailingRestorePassesOnAndLeavesTheObjectHeld) {
 TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   Log log;
   RecordingDisplayLibrary real(log);
-  FaultyDisplayLibrary library(real, {DisplayStep::kDeviceContext, kDdErrCantCreateDc});
+  FaultyDisplayLibrary library(real, {DisplayStep::DeviceContext, kDdErrCantCreateDc});
   RecordingShell shell(log);
   shell.stopInDialog = true;
   Fields fields;
@@ -293,7 +293,7 @@ TEST(FullScreenOnTheShell, SuccessPlacesTheWindowAtTheCornerAndTheDestroyHandler
 }
 
 TEST(FullScreenOnTheShell, AFailureAfterTheSwitchShowsTheMessageRestoresThenTheErrorBoxThenTheWindowCentred) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::kCreateSurface, kDdErrInvalidMode}, RecordingDisplayScript()),
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::CreateSurface, kDdErrInvalidMode}, RecordingDisplayScript()),
             Joined({FirstOf(kSetUp, 3),
                     {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
                      "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
@@ -301,7 +301,7 @@ TEST(FullScreenOnTheShell, AFailureAfterTheSwitchShowsTheMessageRestoresThenTheE
 }
 
 TEST(FullScreenOnTheShell, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::kCreate, kDdOk, true}, RecordingDisplayScript()),
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::Create, kDdOk, true}, RecordingDisplayScript()),
             (Log{"message dialog: Nelze inicializovat DirectDraw!",
                  "error box: Couldn't link to DDRAW.DLL. Check your DirectDraw installation.",
                  "show window at 175,125", "hide window", "destroy window"}));
@@ -311,7 +311,7 @@ TEST(FullScreenOnTheShell, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary
 // box in place of the first, the display stays at 640 x 480 so the window is
 // placed at the corner, and the destroy handler restores at the end.
 TEST(FullScreenOnTheShell, AFailingRestoreInTheFailurePathIsReportedAndTheDestroyHandlerRestoresLater) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::kDeviceContext, kDdErrCantCreateDc},
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::DeviceContext, kDdErrCantCreateDc},
                         Answering("RestoreDisplayMode", kDdErrGeneric)),
             Joined({FirstOf(kSetUp, 5),
                     {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",

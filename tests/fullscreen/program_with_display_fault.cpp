@@ -15,7 +15,7 @@ int main() {
   try {
     ui::SdlPlatform platform;
     ombrel::SdlDisplayLibrary real(ombrel::GuardianBesideProgram());
-    ombrel::FaultyDisplayLibrary display(real, {.step = ombrel::DisplayStep::kCreateSurface,
+    ombrel::FaultyDisplayLibrary display(real, {.step = ombrel::DisplayStep::CreateSurface,
                                                 .code = ombrel::kDdErrOutOfMemory,
                                                 .unlinked = false});
     ombrel::OpenMptPlayer player;

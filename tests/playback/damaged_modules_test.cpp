@@ -94,30 +94,30 @@ TEST(DamagedModules, AreRefusedWithTheReasonWhateverTheirFormat) {
   const std::string mod = MakeMod();
   const std::string needs = " bytes, but its contents need at least " + std::to_string(mod.size());
   const ModuleCase cases[] = {
-      {"a complete MOD", mod, PlayerError::kNone, ""},
-      {"a MOD cut inside its sample data", Cut(mod, 3000), PlayerError::kModuleDamaged,
+      {"a complete MOD", mod, PlayerError::None, ""},
+      {"a MOD cut inside its sample data", Cut(mod, 3000), PlayerError::ModuleDamaged,
        "it ends after 3000" + needs},
-      {"a MOD cut one byte short", Cut(mod, mod.size() - 1), PlayerError::kModuleDamaged,
+      {"a MOD cut one byte short", Cut(mod, mod.size() - 1), PlayerError::ModuleDamaged,
        "it ends after " + std::to_string(mod.size() - 1) + needs},
-      {"a MOD cut inside its pattern", Cut(mod, 1500), PlayerError::kModuleDamaged,
+      {"a MOD cut inside its pattern", Cut(mod, 1500), PlayerError::ModuleDamaged,
        "it ends after 1500" + needs},
-      {"a MOD with nothing after its header", Cut(mod, 1084), PlayerError::kModuleDamaged,
+      {"a MOD with nothing after its header", Cut(mod, 1084), PlayerError::ModuleDamaged,
        "it ends after 1084" + needs},
-      {"a MOD with bytes after its end", mod + "trailing", PlayerError::kNone, ""},
-      {"a complete IT", MakeIt(1), PlayerError::kNone, ""},
-      {"an IT that libopenmpt loads only in part", MakeIt(300), PlayerError::kModuleDamaged,
+      {"a MOD with bytes after its end", mod + "trailing", PlayerError::None, ""},
+      {"a complete IT", MakeIt(1), PlayerError::None, ""},
+      {"an IT that libopenmpt loads only in part", MakeIt(300), PlayerError::ModuleDamaged,
        "libopenmpt: The module contains 300 patterns but only 240 patterns can be loaded in "
        "this OpenMPT version."},
   };
   const ScratchDir scratch;
-  OpenMptPlayer player(AudioOutput::kOffline);
+  OpenMptPlayer player(AudioOutput::Offline);
   for (const ModuleCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(player.MIDASinit());
     ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
     scratch.AddFile("MUSICDAT/song.xm", c.bytes);
     const ModuleHandle module = player.MIDASloadModule("MUSICDAT\\song.xm");
-    if (c.code == PlayerError::kNone) {
+    if (c.code == PlayerError::None) {
       EXPECT_NE(module, 0U) << player.MIDASgetErrorMessage(player.MIDASgetLastError());
       EXPECT_NE(player.MIDASplayModule(module, 1), 0U);
     } else {
@@ -134,7 +134,7 @@ TEST(DamagedModules, AreRefusedWithTheReasonWhateverTheirFormat) {
 TEST(DamagedModules, ACompleteModIsHeard) {
   const ScratchDir scratch;
   scratch.AddFile("MUSICDAT/song.xm", MakeMod());
-  OpenMptPlayer player(AudioOutput::kOffline);
+  OpenMptPlayer player(AudioOutput::Offline);
   ASSERT_TRUE(player.MIDASinit());
   ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
   ASSERT_NE(player.MIDASplayModule(player.MIDASloadModule("MUSICDAT\\song.xm"), 1), 0U);

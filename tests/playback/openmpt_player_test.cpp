@@ -129,7 +129,7 @@ class OfflinePlayerTest : public ::testing::Test {
   }
 
   ScratchDir scratch;
-  OpenMptPlayer player{AudioOutput::kOffline};
+  OpenMptPlayer player{AudioOutput::Offline};
 };
 
 TEST_F(OfflinePlayerTest, APlayedModuleSoundsAndAClosedPlayerIsSilent) {
@@ -194,7 +194,7 @@ TEST_F(OfflinePlayerTest, ChangingSongsWhilePlayingFadesWithoutAClick) {
 
 TEST_F(OfflinePlayerTest, ASongStartAtAnyPhaseOfTheCallbackStartsTheNewSongInTime) {
   // What the new song sounds like from its start, fade-in included.
-  OpenMptPlayer fresh{AudioOutput::kOffline};
+  OpenMptPlayer fresh{AudioOutput::Offline};
   ASSERT_TRUE(fresh.MIDASinit());
   ASSERT_TRUE(fresh.MIDASstartBackgroundPlay(0));
   ASSERT_NE(fresh.MIDASplayModule(fresh.MIDASloadModule("MUSICDAT\\high.xm"), 1), 0U);
@@ -245,43 +245,43 @@ TEST_F(OfflinePlayerTest, BadSongFilesGiveNoModuleAndAClearText) {
   std::ranges::generate(noise, [&] { return static_cast<char>(random()); });
 
   const BadFile cases[] = {
-      {"missing", [](const ScratchDir&) {}, PlayerError::kFileMissing,
+      {"missing", [](const ScratchDir&) {}, PlayerError::FileMissing,
        "Could not open the song file \"MUSICDAT/bad.xm\": there is no such file."},
-      {"empty", [&](const ScratchDir& d) { d.AddFile(path); }, PlayerError::kFileEmpty,
+      {"empty", [&](const ScratchDir& d) { d.AddFile(path); }, PlayerError::FileEmpty,
        "The song file \"MUSICDAT/bad.xm\" is empty."},
       {"cut inside the header",
        [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 100)); },
-       PlayerError::kModuleDamaged,
+       PlayerError::ModuleDamaged,
        "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (it ends after 100 "
        "bytes, but its contents need at least ..."},
       {"cut inside the sample data",
        [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, good.size() - 20)); },
-       PlayerError::kModuleDamaged,
+       PlayerError::ModuleDamaged,
        "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (it ends after " +
            std::to_string(good.size() - 20) + " bytes, but its contents need at least " +
            std::to_string(good.size()) + ")."},
       {"random bytes", [&](const ScratchDir& d) { d.AddFile(path, noise); },
-       PlayerError::kNotAModule,
+       PlayerError::NotAModule,
        "The song file \"MUSICDAT/bad.xm\" is not a module file that the player can read."},
       {"a sound XM header followed by noise",
        [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 336) + noise); },
-       PlayerError::kModuleDamaged,
+       PlayerError::ModuleDamaged,
        "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (..."},
       {"a few bytes", [&](const ScratchDir& d) { d.AddFile(path, "XM?"); },
-       PlayerError::kNotAModule,
+       PlayerError::NotAModule,
        "The song file \"MUSICDAT/bad.xm\" is not a module file that the player can read."},
-      {"a folder", [&](const ScratchDir& d) { d.AddFolder(path); }, PlayerError::kFileIsFolder,
+      {"a folder", [&](const ScratchDir& d) { d.AddFolder(path); }, PlayerError::FileIsFolder,
        "Could not open the song file \"MUSICDAT/bad.xm\": it is a folder, not a file."},
       {"a FIFO without a writer",
        [&](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d.Path() / path).c_str(), 0600), 0); },
-       PlayerError::kFileNotRegular,
+       PlayerError::FileNotRegular,
        "Could not open the song file \"MUSICDAT/bad.xm\": it is not a regular file."},
       {"far too large",
        [&](const ScratchDir& d) {
          d.AddFile(path, AsString(good));
          std::filesystem::resize_file(d.Path() / path, kMaxSongFileBytes + 1);
        },
-       PlayerError::kFileTooLarge,
+       PlayerError::FileTooLarge,
        "The song file \"MUSICDAT/bad.xm\" is too large to be a module (67108865 bytes, at most "
        "67108864 are accepted)."},
   };
@@ -336,7 +336,7 @@ TEST_F(OfflinePlayerTest, AnUnreadableFileGivesNoModuleAndSaysWhy) {
     ::close(pipeEnds[0]);
     std::string answer = "could not give up root";
     if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      OpenMptPlayer childPlayer(AudioOutput::kOffline);
+      OpenMptPlayer childPlayer(AudioOutput::Offline);
       childPlayer.MIDASinit();
       const ModuleHandle module = childPlayer.MIDASloadModule("MUSICDAT\\locked.xm");
       answer = module != 0 ? "loaded"
@@ -366,30 +366,30 @@ TEST_F(OfflinePlayerTest, HandlesAndOrderAreCheckedWithAClearText) {
   };
   const ModuleHandle loaded = player.MIDASloadModule("MUSICDAT\\low.xm");
   const Case cases[] = {
-      {"play handle 0", [&] { return player.MIDASplayModule(0, 1); }, PlayerError::kUnknownModule,
+      {"play handle 0", [&] { return player.MIDASplayModule(0, 1); }, PlayerError::UnknownModule,
        "The module to play is not loaded (there is no module with the handle 0)."},
       {"play a handle never given", [&] { return player.MIDASplayModule(loaded + 100, 1); },
-       PlayerError::kUnknownModule,
+       PlayerError::UnknownModule,
        "The module to play is not loaded (there is no module with the handle "},
       {"play the same module twice",
        [&] {
          player.MIDASplayModule(loaded, 1);
          return player.MIDASplayModule(loaded, 1);
        },
-       PlayerError::kModuleAlreadyPlaying,
+       PlayerError::ModuleAlreadyPlaying,
        "The module is already playing; the player must be closed before it plays again."},
       {"load after close",
        [&] {
          player.MIDASclose();
          return player.MIDASloadModule("MUSICDAT\\low.xm");
        },
-       PlayerError::kNotStarted, "The module player is not started, so it cannot load a song."},
+       PlayerError::NotStarted, "The module player is not started, so it cannot load a song."},
       {"play a module released by the close",
        [&] {
          player.MIDASinit();
          return player.MIDASplayModule(loaded, 1);
        },
-       PlayerError::kUnknownModule, "The module to play is not loaded ("},
+       PlayerError::UnknownModule, "The module to play is not loaded ("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,7 +399,7 @@ TEST_F(OfflinePlayerTest, HandlesAndOrderAreCheckedWithAClearText) {
     EXPECT_TRUE(text.starts_with(c.text))
         << "expected the start: " << c.text << "\nactual: " << text;
   }
-  EXPECT_STREQ(player.MIDASgetErrorMessage(static_cast<PlayerErrorNumber>(PlayerError::kFileEmpty)),
+  EXPECT_STREQ(player.MIDASgetErrorMessage(static_cast<PlayerErrorNumber>(PlayerError::FileEmpty)),
                "A song file is empty.")
       << "a code other than the last gets its summary";
   EXPECT_STREQ(player.MIDASgetErrorMessage(999),
@@ -416,10 +416,10 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
     const char* text;
   };
   const Case cases[] = {
-      {"no such audio driver", "no-such-driver", "", PlayerError::kAudioSystemUnavailable,
+      {"no such audio driver", "no-such-driver", "", PlayerError::AudioSystemUnavailable,
        "No audio output is available: the sound system could not be started ("},
       {"a device that cannot open", "disk", (scratch.Path() / "missing/out.raw").string(),
-       PlayerError::kNoAudioDevice, "No audio output device could be opened ("},
+       PlayerError::NoAudioDevice, "No audio output device could be opened ("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -234,7 +234,7 @@ std::optional<std::size_t> FirstAudibleFrame(std::span<const float> samples,
 
 // The player's own output for the song of `row`, rendered offline.
 std::vector<float> OfflineRender(std::size_t row, double seconds) {
-  OpenMptPlayer player(AudioOutput::kOffline);
+  OpenMptPlayer player(AudioOutput::Offline);
   EXPECT_TRUE(player.MIDASinit());
   EXPECT_TRUE(player.MIDASstartBackgroundPlay(0));
   const ModuleHandle module = player.MIDASloadModule(std::string(kSongTable.at(row).path).c_str());
