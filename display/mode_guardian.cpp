@@ -16,8 +16,6 @@
 
 #include "display/guardian_protocol.h"
 
-extern char** environ;
-
 namespace ombrel {
 namespace {
 
@@ -88,6 +86,7 @@ std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& p
   const std::string path = program.string();
   std::vector<std::string> arguments = {path, displayName, std::to_string(width), std::to_string(height)};
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());
   }

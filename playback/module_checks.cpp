@@ -44,7 +44,7 @@ std::size_t ChannelsOf(std::string_view tag) {
     return static_cast<std::size_t>(tag[0] - '0');
   }
   if (IsDigit(tag[0]) && IsDigit(tag[1]) && tag.substr(2) == "CH") {
-    return static_cast<std::size_t>((tag[0] - '0') * 10 + (tag[1] - '0'));
+    return static_cast<std::size_t>(tag[0] - '0') * 10 + static_cast<std::size_t>(tag[1] - '0');
   }
   return 0;
 }

@@ -326,7 +326,7 @@ class AudioOutputDevice {
       return DescribeFailure(PlayerError::NoAudioDevice, {}, SDL_GetError());
     }
     if (!watcher_.joinable()) {
-      watcher_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
+      watcher_ = std::jthread([this](const std::stop_token& stop) { Watch(stop); });
     }
     return std::nullopt;
   }

@@ -155,12 +155,14 @@ void TOmbrelForm::BuildElements() {
     ui::Element* parent = row.parent.empty() ? nullptr : FindElement(row.parent);
     ui::Element& e = AddElement(parent, std::string(row.name), KindOf(row.role), row.rect, row.visibleAtStart);
     e.SetPicture(picture);
-    if (!row.onMouseMove.empty())
+    if (!row.onMouseMove.empty()) {
       e.OnMouseMove = [this, h = Lookup(kMoveHandlers, row.onMouseMove)](ui::Element& s, const ui::MouseMoveArgs& a) {
         (this->*h)(s, a);
       };
-    if (!row.onClick.empty())
+    }
+    if (!row.onClick.empty()) {
       e.OnClick = [this, h = Lookup(kClickHandlers, row.onClick)](ui::Element& s) { (this->*h)(s); };
+    }
   }
   for (const auto& [name, member] : kMembers) this->*member = FindElement(name);
   for (const ElementRow& row : kElementTable)
