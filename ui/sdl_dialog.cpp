@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/dialog_layout.h"
+#include "ui/sdl_handles.h"
 #include "ui/x11_desktop.h"
 
 namespace ui {
@@ -43,16 +44,6 @@ constexpr SDL_MessageBoxColorScheme kFallbackColours = {{
     {0xF8, 0xF8, 0xF7},  // button background
     {0x5C, 0x5C, 0x5A},  // button selected
 }};
-
-template <auto Release>
-struct Releaser {
-  template <typename T>
-  void operator()(T* p) const {
-    Release(p);
-  }
-};
-using WindowPtr = std::unique_ptr<SDL_Window, Releaser<SDL_DestroyWindow>>;
-using SurfacePtr = std::unique_ptr<SDL_Surface, Releaser<SDL_FreeSurface>>;
 
 // SDL_ttf and fontconfig, with all they bring along (FreeType, HarfBuzz,
 // GLib, expat: over a megabyte), are needed only while a box is shown, and
