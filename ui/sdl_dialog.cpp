@@ -482,7 +482,7 @@ bool RunOwnDialog(const DialogRequest& request) {
   const FontMeasure measure(dialogFont);
   const DialogLayout layout = LayOutDialog(
       request.text, measure, request.screen,
-      DialogMetrics::ForResolution(request.pixelsPerInch, request.icon == DialogIcon::Stop));
+      DialogMetrics::ForResolution(request.pixelsPerInch, request.icon));
   const bool ownerHadKeyboard = request.owner != nullptr && SDL_GetKeyboardFocus() == request.owner;
   Uint32 dialogId = 0;
   {
@@ -503,8 +503,8 @@ bool RunOwnDialog(const DialogRequest& request) {
 // SDL's own message box, with the text broken as ours would be; it cannot
 // wrap on its own and would grow wider than the screen.
 bool RunSdlMessageBox(const DialogRequest& request) {
-  const DialogLayout layout =
-      LayOutDialog(request.text, AverageCharMeasure(), request.screen, DialogMetrics::ForResolution(96, false));
+  const DialogLayout layout = LayOutDialog(request.text, AverageCharMeasure(), request.screen,
+                                           DialogMetrics::ForResolution(96, DialogIcon::None));
   std::string text;
   for (std::size_t i = 0; i < layout.lines.size(); ++i) text += (i == 0 ? "" : "\n") + layout.lines[i];
   const std::string caption(request.caption);
