@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
 
 #include "ui/application.h"
 
@@ -77,58 +78,67 @@ Element* HitTest(const std::vector<Element*>& children, Point p) {
 
 Element* Form::ReceiverAt(Point p) const { return HitTest(topLevel_, p); }
 
+namespace {
+
+// Where the held state of `button` is kept; null for buttons not followed.
+bool* HeldFlag(MouseButtonsHeld& held, MouseButton button) {
+  switch (button) {
+    case MouseButton::Left: return &held.left;
+    case MouseButton::Right: return &held.right;
+    case MouseButton::Middle: return &held.middle;
+    case MouseButton::Other: return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void Form::HandlePointer(const PlatformEvent& event) {
   using Type = PlatformEvent::Type;
-  Element* receiver = holding_ ? holder_ : ReceiverAt(event.position);
-  const bool left = event.button == MouseButton::Left;
-
+  // While the pointer is captured every pointer event goes to the capture.
+  Element* receiver = capture_ ? capture_->receiver : ReceiverAt(event.position);
   switch (event.type) {
     case Type::PointerMove:
-      if (receiver != nullptr && receiver->OnMouseMove) {
-        const Rect r = receiver->WindowRect();
-        MouseMoveArgs args{buttons_, event.shift, {event.position.x - r.left, event.position.y - r.top}};
-        app_.Dispatch([&] { receiver->OnMouseMove(*receiver, args); });
-      }
+      OnPointerMove(receiver, event);
       break;
     case Type::ButtonPress:
-      if (left) {
-        buttons_.left = true;
-        holding_ = true;
-        holder_ = receiver;
-        // The second press of a double click holds the pointer but arms no
-        // click, so a double click gives one click.
-        clickArmed_ = !event.doubleClick;
-      } else if (event.button == MouseButton::Right) {
-        buttons_.right = true;
-      } else if (event.button == MouseButton::Middle) {
-        buttons_.middle = true;
-      }
+      OnButtonPress(receiver, event);
       break;
     case Type::ButtonRelease:
-      if (left) {
-        buttons_.left = false;
-        const bool click = holding_ && clickArmed_;
-        holding_ = false;
-        holder_ = nullptr;
-        clickArmed_ = false;
-        // The points of the press and the release decide, not the way between.
-        if (click && receiver != nullptr && receiver->OnClick && receiver->WindowRect().Contains(event.position))
-          app_.Dispatch([&] { receiver->OnClick(*receiver); });
-      } else if (event.button == MouseButton::Right) {
-        buttons_.right = false;
-      } else if (event.button == MouseButton::Middle) {
-        buttons_.middle = false;
-      }
+      OnButtonRelease(receiver, event);
       break;
     default:
-      assert(false && "only pointer events are routed here");
+      throw std::logic_error("Only pointer events are routed to a form's pointer handling.");
   }
 }
 
+void Form::OnPointerMove(Element* receiver, const PlatformEvent& event) {
+  if (receiver == nullptr || !receiver->OnMouseMove) return;
+  const Rect r = receiver->WindowRect();
+  MouseMoveArgs args{buttons_, event.shift, {event.position.x - r.left, event.position.y - r.top}};
+  app_.Dispatch([&] { receiver->OnMouseMove(*receiver, args); });
+}
+
+void Form::OnButtonPress(Element* receiver, const PlatformEvent& event) {
+  if (bool* held = HeldFlag(buttons_, event.button)) *held = true;
+  if (event.button != MouseButton::Left) return;
+  // The second press of a double click captures the pointer but arms no
+  // click, so a double click gives one click.
+  capture_ = Capture{receiver, !event.doubleClick};
+}
+
+void Form::OnButtonRelease(Element* receiver, const PlatformEvent& event) {
+  if (bool* held = HeldFlag(buttons_, event.button)) *held = false;
+  if (event.button != MouseButton::Left) return;
+  const bool click = capture_ && capture_->clickArmed;
+  capture_.reset();
+  // The points of the press and the release decide, not the way between.
+  if (click && receiver != nullptr && receiver->OnClick && receiver->WindowRect().Contains(event.position))
+    app_.Dispatch([&] { receiver->OnClick(*receiver); });
+}
+
 void Form::EndHolding() {
-  holding_ = false;
-  holder_ = nullptr;
-  clickArmed_ = false;
+  capture_.reset();
   buttons_ = {};
 }
 
