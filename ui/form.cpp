@@ -1,7 +1,6 @@
 #include "ui/form.h"
 
 #include <algorithm>
-#include <cassert>
 #include <stdexcept>
 
 #include "ui/application.h"
@@ -14,17 +13,19 @@ Form::Form(Application& app, FormSettings settings)
 
 Form::~Form() = default;
 
-Element& Form::AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
+Element& Form::AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
                           const Image16* picture) {
-  assert((parent == nullptr || parent->Kind() == ElementKind::Panel) && "only panels hold elements");
-  elements_.push_back(std::make_unique<Element>(*this, parent, std::move(name), kind, bounds, visible, picture));
+  if (parent != nullptr && parent->Kind() != ElementKind::Panel)
+    throw std::logic_error("Only a panel holds elements: \"" + name + "\" cannot go into the picture element \"" +
+                           parent->Name() + "\".");
+  elements_.push_back(std::make_unique<Element>(*this, parent, std::move(name), kind, bounds, visibility, picture));
   Element& element = *elements_.back();
   (parent != nullptr ? parent->children_ : topLevel_).push_back(&element);
   return element;
 }
 
-Timer& Form::AddTimer(std::string name, std::chrono::milliseconds interval, bool enabled) {
-  timers_.push_back(std::make_unique<Timer>(*this, std::move(name), interval, enabled));
+Timer& Form::AddTimer(std::string name, std::chrono::milliseconds interval, TimerStart start) {
+  timers_.push_back(std::make_unique<Timer>(*this, std::move(name), interval, start));
   return *timers_.back();
 }
 

@@ -40,9 +40,9 @@ class Form {
   const FormSettings& Settings() const { return settings_; }
 
   // Building: elements join their parent (or the form) above what is there.
-  Element& AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
+  Element& AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
                       const Image16* picture = nullptr);
-  Timer& AddTimer(std::string name, std::chrono::milliseconds interval, bool enabled);
+  Timer& AddTimer(std::string name, std::chrono::milliseconds interval, TimerStart start);
   Element* FindElement(std::string_view name) const;
   const std::vector<std::unique_ptr<Timer>>& Timers() const { return timers_; }
 
