@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,14 @@ class Application {
   const std::string& Title() const { return title_; }
   void SetIcon(const IconImage* icon) { icon_ = icon; }
 
-  // Creates a form owned by the application: builds it, runs its create
-  // handler, creates its window hidden, and makes the first one the main form.
+  // Creates the main form, owned by the application: builds it, runs its
+  // create handler and creates its window hidden. The platform has one window,
+  // so there is one form: a second is a fault of the program, refused with
+  // std::logic_error before anything of it is made.
   template <class F, class... Args>
   F& CreateForm(Args&&... args) {
+    if (!forms_.empty())
+      throw std::logic_error("The application has one main window: a second form cannot be created.");
     auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
     F& ref = *form;
     forms_.push_back(std::move(form));
