@@ -44,11 +44,11 @@ class Application {
   // std::logic_error before anything of it is made.
   template <class F, class... Args>
   F& CreateForm(Args&&... args) {
-    if (!forms_.empty())
+    if (form_)
       throw std::logic_error("The application has one main window: a second form cannot be created.");
     auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
     F& ref = *form;
-    forms_.push_back(std::move(form));
+    form_ = std::move(form);
     FinishCreating(ref);
     return ref;
   }
@@ -100,13 +100,14 @@ class Application {
   void FinishCreating(Form& form);
   void RunModalBox(const std::function<void()>& box);
   void DestroyForm(Form& form);
-  void DestroyForms();
+  void DestroyOwnedForm();
   std::optional<Clock::time_point> NextTimerDue() const;
 
   Platform& platform_;
   std::string title_;
   const IconImage* icon_ = nullptr;
-  std::vector<std::unique_ptr<Form>> forms_;
+  // The one form; it becomes the main form once its create handler has run.
+  std::unique_ptr<Form> form_;
   Form* mainForm_ = nullptr;
   bool quitRequested_ = false;
   std::vector<std::function<void()>> exitCleanup_;
