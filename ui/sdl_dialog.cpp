@@ -256,10 +256,11 @@ class Dialog {
     // before the main window it is the only thing the user can find.
     if (ownerShown) flags |= SDL_WINDOW_SKIP_TASKBAR;
     const std::string caption(request_.caption);
-    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-    window_.reset(SDL_CreateWindow(caption.c_str(), layout_.position.x, layout_.position.y, layout_.box.width,
-                                   layout_.box.height, flags));
-    SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
+    {
+      const ScopedHint dialogType(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+      window_.reset(SDL_CreateWindow(caption.c_str(), layout_.position.x, layout_.position.y, layout_.box.width,
+                                     layout_.box.height, flags));
+    }
     if (!window_) return false;
     if (request_.icon == DialogIcon::Stop) {
       iconPixels_ = PaintStopIcon(layout_.icon.width);

@@ -1,7 +1,8 @@
 // The edge between SDL's events and the GUI layer's own: one SDL event in,
-// the platform event it stands for (or nothing) out. It never waits and reads
-// nothing but its arguments, so tests can hand it events they built
-// themselves. Internal to the SDL platform.
+// the platform event it stands for (or nothing) out. It never waits and goes
+// by its arguments alone (for a raw X event it asks SDL about the window it is
+// given), so tests can hand it events they built themselves. Internal to the
+// SDL platform.
 #pragma once
 
 #include <cstdint>

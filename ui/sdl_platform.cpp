@@ -66,33 +66,6 @@ class EndNoticeSignalsBlocked {
   sigset_t previous_;
 };
 
-// An SDL hint set for as long as the platform runs; the value it had before
-// comes back afterwards. Without a value the hint is left as it is.
-class ScopedHint {
- public:
-  ScopedHint(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (!value) return;
-    if (const char* before = SDL_GetHint(name)) previous_ = before;
-    SDL_SetHint(name, value->c_str());
-    set_ = true;
-  }
-  ~ScopedHint() {
-    if (!set_) return;
-    if (previous_) {
-      SDL_SetHint(name_, previous_->c_str());
-    } else {
-      SDL_ResetHint(name_);
-    }
-  }
-  ScopedHint(const ScopedHint&) = delete;
-  ScopedHint& operator=(const ScopedHint&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-  bool set_ = false;
-};
-
 // Only a desktop's display will do. Left to itself SDL falls back to its
 // off-screen driver when there is none, and the program would run unseen.
 // Wayland is tried only in a Wayland session: probing for it elsewhere prints
