@@ -153,7 +153,8 @@ void TOmbrelForm::BuildElements() {
       picture = pictures_.back().get();
     }
     ui::Element* parent = row.parent.empty() ? nullptr : FindElement(row.parent);
-    ui::Element& e = AddElement(parent, std::string(row.name), KindOf(row.role), row.rect, row.visibleAtStart);
+    ui::Element& e = AddElement(parent, std::string(row.name), KindOf(row.role), row.rect,
+                                row.visibleAtStart ? ui::Visibility::Visible : ui::Visibility::Hidden);
     e.SetPicture(picture);
     if (!row.onMouseMove.empty()) {
       e.OnMouseMove = [this, h = Lookup(kMoveHandlers, row.onMouseMove)](ui::Element& s, const ui::MouseMoveArgs& a) {
@@ -168,7 +169,8 @@ void TOmbrelForm::BuildElements() {
   for (const ElementRow& row : kElementTable)
     if (row.role == Role::Highlight) highlights_.push_back(FindElement(row.name));
 
-  IntroTimer = &AddTimer(std::string(kIntroTimer.name), kIntroTimer.interval, kIntroTimer.enabledAtStart);
+  IntroTimer = &AddTimer(std::string(kIntroTimer.name), kIntroTimer.interval,
+                         kIntroTimer.enabledAtStart ? ui::TimerStart::Enabled : ui::TimerStart::Disabled);
   IntroTimer->OnTimer = [this](ui::Timer& s) { IntroTimerTimer(s); };
 }
 

@@ -31,7 +31,7 @@ void Application::FinishCreating(Form& form) {
 }
 
 void Application::Run() {
-  AddExitCleanup([this] { DestroyForms(); });
+  AddExitCleanup([this] { DestroyOwnedForm(); });
   if (mainForm_ != nullptr) Show(*mainForm_);
   while (!quitRequested_) {
     // Input first; then the repaint, once nothing else waits; ticks last, as
@@ -97,18 +97,18 @@ void Application::HandleEvent(const PlatformEvent& event) {
 
 std::optional<Clock::time_point> Application::NextTimerDue() const {
   std::optional<Clock::time_point> next;
-  for (const auto& form : forms_)
-    for (const auto& timer : form->Timers())
-      if (timer->Enabled() && (!next || timer->due_ < *next)) next = timer->due_;
+  if (!form_) return next;
+  for (const auto& timer : form_->Timers())
+    if (timer->Enabled() && (!next || timer->due_ < *next)) next = timer->due_;
   return next;
 }
 
 bool Application::FireDueTimer() {
   const Clock::time_point now = platform_.Now();
   Timer* due = nullptr;
-  for (const auto& form : forms_)
-    for (const auto& timer : form->Timers())
-      if (timer->Enabled() && timer->due_ <= now && (due == nullptr || timer->due_ < due->due_)) due = timer.get();
+  if (!form_) return false;
+  for (const auto& timer : form_->Timers())
+    if (timer->Enabled() && timer->due_ <= now && (due == nullptr || timer->due_ < due->due_)) due = timer.get();
   if (due == nullptr) return false;
   // Ticks missed while the thread was busy come as this one tick; the next
   // stays on the timer's own beat.
@@ -157,14 +157,14 @@ void Application::RunModalBox(const std::function<void()>& box) {
   // The input that reaches the main window while a box is up is dropped, the
   // release of a held button included; so the box ends any holding rather
   // than leave an element taking moves for a button that is no longer down.
-  for (const auto& form : forms_) form->EndHolding();
+  if (form_) form_->EndHolding();
   // A box runs its own loop, which fires no timers: ticks that fall due
   // while it is up are held back and come, as one, once it has closed.
   box();
 }
 
 void Application::Minimize() {
-  for (const auto& form : forms_) form->Minimize();
+  if (form_) form_->Minimize();
 }
 
 void Application::SetCursorSlot(int slot, const CursorShape* shape) {
@@ -207,15 +207,13 @@ void Application::DestroyForm(Form& form) {
   }
 }
 
-void Application::DestroyForms() {
-  // Newest first; each form leaves the list before it is destroyed, so a
-  // second pass finds nothing to do.
-  while (!forms_.empty()) {
-    std::unique_ptr<Form> form = std::move(forms_.back());
-    forms_.pop_back();
-    if (form.get() == mainForm_) mainForm_ = nullptr;
-    DestroyForm(*form);
-  }
+void Application::DestroyOwnedForm() {
+  // The form leaves the application before it is destroyed, so a second
+  // pass finds nothing to do.
+  const std::unique_ptr<Form> form = std::move(form_);
+  if (!form) return;
+  mainForm_ = nullptr;
+  DestroyForm(*form);
 }
 
 void Application::Shutdown() {
@@ -229,7 +227,7 @@ void Application::Shutdown() {
     } catch (const OrderlyStopRequest&) {
     }
   }
-  DestroyForms();
+  DestroyOwnedForm();
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +38,17 @@ class Application {
   const std::string& Title() const { return title_; }
   void SetIcon(const IconImage* icon) { icon_ = icon; }
 
-  // Creates a form owned by the application: builds it, runs its create
-  // handler, creates its window hidden, and makes the first one the main form.
+  // Creates the main form, owned by the application: builds it, runs its
+  // create handler and creates its window hidden. The platform has one window,
+  // so there is one form: a second is a fault of the program, refused with
+  // std::logic_error before anything of it is made.
   template <class F, class... Args>
   F& CreateForm(Args&&... args) {
+    if (form_)
+      throw std::logic_error("The application has one main window: a second form cannot be created.");
     auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
     F& ref = *form;
-    forms_.push_back(std::move(form));
+    form_ = std::move(form);
     FinishCreating(ref);
     return ref;
   }
@@ -95,13 +100,14 @@ class Application {
   void FinishCreating(Form& form);
   void RunModalBox(const std::function<void()>& box);
   void DestroyForm(Form& form);
-  void DestroyForms();
+  void DestroyOwnedForm();
   std::optional<Clock::time_point> NextTimerDue() const;
 
   Platform& platform_;
   std::string title_;
   const IconImage* icon_ = nullptr;
-  std::vector<std::unique_ptr<Form>> forms_;
+  // The one form; it becomes the main form once its create handler has run.
+  std::unique_ptr<Form> form_;
   Form* mainForm_ = nullptr;
   bool quitRequested_ = false;
   std::vector<std::function<void()>> exitCleanup_;

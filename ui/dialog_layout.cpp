@@ -89,7 +89,8 @@ int Scaled(int base, int pixelsPerInch) {
 
 }  // namespace
 
-DialogMetrics DialogMetrics::ForResolution(int pixelsPerInch, bool withIcon) {
+DialogMetrics DialogMetrics::ForResolution(int pixelsPerInch, DialogIcon icon) {
+  const bool withIcon = icon != DialogIcon::None;
   DialogMetrics m;
   m.margin = Scaled(14, pixelsPerInch);
   m.iconSize = withIcon ? Scaled(32, pixelsPerInch) : 0;

@@ -22,6 +22,10 @@ class TextMeasure {
   virtual int LineHeight() const = 0;
 };
 
+// The icon a box shows beside its text: none for the message dialog, the stop
+// sign for the error box.
+enum class DialogIcon : std::uint8_t { None, Stop };
+
 // The fixed distances of the box, at the desktop's resolution.
 struct DialogMetrics {
   int margin = 0;      // between the box's edges and what it holds
@@ -32,8 +36,8 @@ struct DialogMetrics {
   int tabSpaces = 8;   // a tab stop every this many spaces' width
 
   // The program's metrics for `pixelsPerInch` (96 gives the base values),
-  // with or without the stop icon.
-  static DialogMetrics ForResolution(int pixelsPerInch, bool withIcon);
+  // for a box with `icon`.
+  static DialogMetrics ForResolution(int pixelsPerInch, DialogIcon icon);
 };
 
 struct DialogLayout {

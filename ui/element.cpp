@@ -5,10 +5,10 @@
 
 namespace ui {
 
-Element::Element(Form& form, Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
-                 const Image16* picture)
-    : form_(form), parent_(parent), name_(std::move(name)), kind_(kind), bounds_(bounds), visible_(visible),
-      picture_(picture) {}
+Element::Element(Form& form, Element* parent, std::string name, ElementKind kind, Rect bounds,
+                 Visibility visibility, const Image16* picture)
+    : form_(form), parent_(parent), name_(std::move(name)), kind_(kind), bounds_(bounds),
+      visible_(visibility == Visibility::Visible), picture_(picture) {}
 
 Rect Element::WindowRect() const {
   Rect r = bounds_;
@@ -29,9 +29,9 @@ void Element::SetVisible(bool visible) {
   if (parent_ == nullptr || parent_->Showing()) form_.Invalidate(WindowRect());
 }
 
-Timer::Timer(Form& form, std::string name, std::chrono::milliseconds interval, bool enabled)
+Timer::Timer(Form& form, std::string name, std::chrono::milliseconds interval, TimerStart start)
     : form_(form), name_(std::move(name)), interval_(interval) {
-  SetEnabled(enabled);
+  SetEnabled(start == TimerStart::Enabled);
 }
 
 void Timer::SetEnabled(bool enabled) {

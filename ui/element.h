@@ -23,6 +23,12 @@ enum class ElementKind : std::uint8_t {
   Panel,    // a child window: black where nothing of it draws, holds elements
 };
 
+// Whether an element is drawn and takes the pointer when it is built.
+enum class Visibility : std::uint8_t { Hidden, Visible };
+
+// Whether a timer runs from the moment it is built.
+enum class TimerStart : std::uint8_t { Disabled, Enabled };
+
 struct MouseButtonsHeld {
   bool left = false, right = false, middle = false;
 };
@@ -38,7 +44,7 @@ using ClickHandler = std::function<void(Element& sender)>;
 
 class Element {
  public:
-  Element(Form& form, Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
+  Element(Form& form, Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
           const Image16* picture);
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
@@ -84,7 +90,7 @@ class Element {
 // busy are delivered once the event loop is idle, and several of them as one.
 class Timer {
  public:
-  Timer(Form& form, std::string name, std::chrono::milliseconds interval, bool enabled);
+  Timer(Form& form, std::string name, std::chrono::milliseconds interval, TimerStart start);
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
 

@@ -1,7 +1,7 @@
 #include "ui/form.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
 
 #include "ui/application.h"
 
@@ -13,17 +13,19 @@ Form::Form(Application& app, FormSettings settings)
 
 Form::~Form() = default;
 
-Element& Form::AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
+Element& Form::AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
                           const Image16* picture) {
-  assert((parent == nullptr || parent->Kind() == ElementKind::Panel) && "only panels hold elements");
-  elements_.push_back(std::make_unique<Element>(*this, parent, std::move(name), kind, bounds, visible, picture));
+  if (parent != nullptr && parent->Kind() != ElementKind::Panel)
+    throw std::logic_error("Only a panel holds elements: \"" + name + "\" cannot go into the picture element \"" +
+                           parent->Name() + "\".");
+  elements_.push_back(std::make_unique<Element>(*this, parent, std::move(name), kind, bounds, visibility, picture));
   Element& element = *elements_.back();
   (parent != nullptr ? parent->children_ : topLevel_).push_back(&element);
   return element;
 }
 
-Timer& Form::AddTimer(std::string name, std::chrono::milliseconds interval, bool enabled) {
-  timers_.push_back(std::make_unique<Timer>(*this, std::move(name), interval, enabled));
+Timer& Form::AddTimer(std::string name, std::chrono::milliseconds interval, TimerStart start) {
+  timers_.push_back(std::make_unique<Timer>(*this, std::move(name), interval, start));
   return *timers_.back();
 }
 
@@ -77,58 +79,67 @@ Element* HitTest(const std::vector<Element*>& children, Point p) {
 
 Element* Form::ReceiverAt(Point p) const { return HitTest(topLevel_, p); }
 
+namespace {
+
+// Where the held state of `button` is kept; null for buttons not followed.
+bool* HeldFlag(MouseButtonsHeld& held, MouseButton button) {
+  switch (button) {
+    case MouseButton::Left: return &held.left;
+    case MouseButton::Right: return &held.right;
+    case MouseButton::Middle: return &held.middle;
+    case MouseButton::Other: return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void Form::HandlePointer(const PlatformEvent& event) {
   using Type = PlatformEvent::Type;
-  Element* receiver = holding_ ? holder_ : ReceiverAt(event.position);
-  const bool left = event.button == MouseButton::Left;
-
+  // While the pointer is captured every pointer event goes to the capture.
+  Element* receiver = capture_ ? capture_->receiver : ReceiverAt(event.position);
   switch (event.type) {
     case Type::PointerMove:
-      if (receiver != nullptr && receiver->OnMouseMove) {
-        const Rect r = receiver->WindowRect();
-        MouseMoveArgs args{buttons_, event.shift, {event.position.x - r.left, event.position.y - r.top}};
-        app_.Dispatch([&] { receiver->OnMouseMove(*receiver, args); });
-      }
+      OnPointerMove(receiver, event);
       break;
     case Type::ButtonPress:
-      if (left) {
-        buttons_.left = true;
-        holding_ = true;
-        holder_ = receiver;
-        // The second press of a double click holds the pointer but arms no
-        // click, so a double click gives one click.
-        clickArmed_ = !event.doubleClick;
-      } else if (event.button == MouseButton::Right) {
-        buttons_.right = true;
-      } else if (event.button == MouseButton::Middle) {
-        buttons_.middle = true;
-      }
+      OnButtonPress(receiver, event);
       break;
     case Type::ButtonRelease:
-      if (left) {
-        buttons_.left = false;
-        const bool click = holding_ && clickArmed_;
-        holding_ = false;
-        holder_ = nullptr;
-        clickArmed_ = false;
-        // The points of the press and the release decide, not the way between.
-        if (click && receiver != nullptr && receiver->OnClick && receiver->WindowRect().Contains(event.position))
-          app_.Dispatch([&] { receiver->OnClick(*receiver); });
-      } else if (event.button == MouseButton::Right) {
-        buttons_.right = false;
-      } else if (event.button == MouseButton::Middle) {
-        buttons_.middle = false;
-      }
+      OnButtonRelease(receiver, event);
       break;
     default:
-      assert(false && "only pointer events are routed here");
+      throw std::logic_error("Only pointer events are routed to a form's pointer handling.");
   }
 }
 
+void Form::OnPointerMove(Element* receiver, const PlatformEvent& event) {
+  if (receiver == nullptr || !receiver->OnMouseMove) return;
+  const Rect r = receiver->WindowRect();
+  MouseMoveArgs args{buttons_, event.shift, {event.position.x - r.left, event.position.y - r.top}};
+  app_.Dispatch([&] { receiver->OnMouseMove(*receiver, args); });
+}
+
+void Form::OnButtonPress(Element* receiver, const PlatformEvent& event) {
+  if (bool* held = HeldFlag(buttons_, event.button)) *held = true;
+  if (event.button != MouseButton::Left) return;
+  // The second press of a double click captures the pointer but arms no
+  // click, so a double click gives one click.
+  capture_ = Capture{receiver, !event.doubleClick};
+}
+
+void Form::OnButtonRelease(Element* receiver, const PlatformEvent& event) {
+  if (bool* held = HeldFlag(buttons_, event.button)) *held = false;
+  if (event.button != MouseButton::Left) return;
+  const bool click = capture_ && capture_->clickArmed;
+  capture_.reset();
+  // The points of the press and the release decide, not the way between.
+  if (click && receiver != nullptr && receiver->OnClick && receiver->WindowRect().Contains(event.position))
+    app_.Dispatch([&] { receiver->OnClick(*receiver); });
+}
+
 void Form::EndHolding() {
-  holding_ = false;
-  holder_ = nullptr;
-  clickArmed_ = false;
+  capture_.reset();
   buttons_ = {};
 }
 

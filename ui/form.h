@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,9 @@ class Form {
   const FormSettings& Settings() const { return settings_; }
 
   // Building: elements join their parent (or the form) above what is there.
-  Element& AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, bool visible,
+  Element& AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
                       const Image16* picture = nullptr);
-  Timer& AddTimer(std::string name, std::chrono::milliseconds interval, bool enabled);
+  Timer& AddTimer(std::string name, std::chrono::milliseconds interval, TimerStart start);
   Element* FindElement(std::string_view name) const;
   const std::vector<std::unique_ptr<Timer>>& Timers() const { return timers_; }
 
@@ -57,9 +58,9 @@ class Form {
   // minimised form stays so.
   void Minimize();
 
-  // Pointer input. The receiver is the holding element while the left button
-  // is down after a press; otherwise the topmost showing element under the
-  // point; no element means the form itself.
+  // Pointer input. The receiver is the capture (the receiver of the last
+  // left-button press) while the left button is down; otherwise the topmost
+  // showing element under the point; no element means the form itself.
   Element* ReceiverAt(Point p) const;
   void HandlePointer(const PlatformEvent& event);
   // Lets go of the pointer as a release would, without a click: the buttons
@@ -77,6 +78,11 @@ class Form {
 
  private:
   friend class Application;
+  // One handler per kind of pointer event; `receiver` is the capture or
+  // the element under the pointer.
+  void OnPointerMove(Element* receiver, const PlatformEvent& event);
+  void OnButtonPress(Element* receiver, const PlatformEvent& event);
+  void OnButtonRelease(Element* receiver, const PlatformEvent& event);
   void Paint(Rect area);
   void PaintChildren(const std::vector<Element*>& children, Rect clip);
 
@@ -88,10 +94,13 @@ class Form {
   Image16 framebuffer_;
   std::vector<Rect> pending_;
 
-  // The holding of the pointer after a left-button press.
-  bool holding_ = false;
-  Element* holder_ = nullptr;  // null: the form itself holds
-  bool clickArmed_ = false;
+  // The capture of the pointer after a left-button press: every pointer
+  // event goes to its receiver until the left button is released.
+  struct Capture {
+    Element* receiver;  // null: the form itself
+    bool clickArmed;    // false after the second press of a double click
+  };
+  std::optional<Capture> capture_;
   MouseButtonsHeld buttons_;
 
   bool windowCreated_ = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/dialog_layout.h"
+#include "ui/sdl_handles.h"
 #include "ui/x11_desktop.h"
 
 namespace ui {
@@ -43,16 +44,6 @@ constexpr SDL_MessageBoxColorScheme kFallbackColours = {{
     {0xF8, 0xF8, 0xF7},  // button background
     {0x5C, 0x5C, 0x5A},  // button selected
 }};
-
-template <auto Release>
-struct Releaser {
-  template <typename T>
-  void operator()(T* p) const {
-    Release(p);
-  }
-};
-using WindowPtr = std::unique_ptr<SDL_Window, Releaser<SDL_DestroyWindow>>;
-using SurfacePtr = std::unique_ptr<SDL_Surface, Releaser<SDL_FreeSurface>>;
 
 // SDL_ttf and fontconfig, with all they bring along (FreeType, HarfBuzz,
 // GLib, expat: over a megabyte), are needed only while a box is shown, and
@@ -265,10 +256,11 @@ class Dialog {
     // before the main window it is the only thing the user can find.
     if (ownerShown) flags |= SDL_WINDOW_SKIP_TASKBAR;
     const std::string caption(request_.caption);
-    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-    window_.reset(SDL_CreateWindow(caption.c_str(), layout_.position.x, layout_.position.y, layout_.box.width,
-                                   layout_.box.height, flags));
-    SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
+    {
+      const ScopedHint dialogType(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+      window_.reset(SDL_CreateWindow(caption.c_str(), layout_.position.x, layout_.position.y, layout_.box.width,
+                                     layout_.box.height, flags));
+    }
     if (!window_) return false;
     if (request_.icon == DialogIcon::Stop) {
       iconPixels_ = PaintStopIcon(layout_.icon.width);
@@ -491,7 +483,7 @@ bool RunOwnDialog(const DialogRequest& request) {
   const FontMeasure measure(dialogFont);
   const DialogLayout layout = LayOutDialog(
       request.text, measure, request.screen,
-      DialogMetrics::ForResolution(request.pixelsPerInch, request.icon == DialogIcon::Stop));
+      DialogMetrics::ForResolution(request.pixelsPerInch, request.icon));
   const bool ownerHadKeyboard = request.owner != nullptr && SDL_GetKeyboardFocus() == request.owner;
   Uint32 dialogId = 0;
   {
@@ -512,8 +504,8 @@ bool RunOwnDialog(const DialogRequest& request) {
 // SDL's own message box, with the text broken as ours would be; it cannot
 // wrap on its own and would grow wider than the screen.
 bool RunSdlMessageBox(const DialogRequest& request) {
-  const DialogLayout layout =
-      LayOutDialog(request.text, AverageCharMeasure(), request.screen, DialogMetrics::ForResolution(96, false));
+  const DialogLayout layout = LayOutDialog(request.text, AverageCharMeasure(), request.screen,
+                                           DialogMetrics::ForResolution(96, DialogIcon::None));
   std::string text;
   for (std::size_t i = 0; i < layout.lines.size(); ++i) text += (i == 0 ? "" : "\n") + layout.lines[i];
   const std::string caption(request.caption);

@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ui/dialog_layout.h"
 #include "ui/geometry.h"
 
 struct SDL_Window;
 
 namespace ui {
-
-enum class DialogIcon : std::uint8_t { None, Stop };
 
 struct DialogRequest {
   std::string_view caption;

@@ -21,7 +21,9 @@ class PlatformError : public std::runtime_error {
 class SdlPlatform final : public Platform {
  public:
   // Blocks the end-notice signals in the calling thread (and so in every
-  // thread started later), then opens the display. Throws PlatformError.
+  // thread started later), then opens the display. Throws PlatformError, and
+  // then has given back whatever it had taken. Going, it puts back the signal
+  // mask and the SDL hints it found.
   SdlPlatform();
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;

@@ -235,7 +235,7 @@ std::optional<TopLevelWindow> ClickForMessageBox(XServer& x, ProgramUnderTest& p
 }
 
 // The message box's distances at the test server's 96 dots per inch.
-const ui::DialogMetrics kBoxMetrics = ui::DialogMetrics::ForResolution(96, false);
+const ui::DialogMetrics kBoxMetrics = ui::DialogMetrics::ForResolution(96, ui::DialogIcon::None);
 
 // The OK button, centred at the bottom of the box.
 ui::Point OkButtonCentre(const TopLevelWindow& box) {

@@ -144,13 +144,13 @@ TEST(Layout, ANarrowerLimitThanOneCharacterStillPutsOneOnEachLine) {
 }
 
 TEST(Layout, MetricsGrowWithTheResolution) {
-  const DialogMetrics base = DialogMetrics::ForResolution(96, true);
-  const DialogMetrics doubled = DialogMetrics::ForResolution(192, true);
+  const DialogMetrics base = DialogMetrics::ForResolution(96, DialogIcon::Stop);
+  const DialogMetrics doubled = DialogMetrics::ForResolution(192, DialogIcon::Stop);
   EXPECT_EQ(doubled.margin, 2 * base.margin);
   EXPECT_EQ(doubled.iconSize, 2 * base.iconSize);
   EXPECT_EQ(doubled.button, (Size{2 * base.button.width, 2 * base.button.height}));
-  EXPECT_EQ(DialogMetrics::ForResolution(96, false).iconSize, 0);
-  EXPECT_EQ(DialogMetrics::ForResolution(96, false).iconGap, 0);
+  EXPECT_EQ(DialogMetrics::ForResolution(96, DialogIcon::None).iconSize, 0);
+  EXPECT_EQ(DialogMetrics::ForResolution(96, DialogIcon::None).iconGap, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -74,6 +74,32 @@ TEST(Lifecycle, OrderlyStopFromTheCreateHandlerNeverShowsTheWindow) {
   EXPECT_EQ(RunProgram(platform, "create handler"), (Log{"create handler", "stop", "destroy handler"}));
 }
 
+TEST(Lifecycle, ASecondFormIsAProgramFaultRefusedBeforeAnythingOfItIsMade) {
+  HeadlessPlatform platform;
+  Application app(platform);
+  const Form& first = app.CreateForm<TestForm>(platform);
+  platform.Log().clear();
+  try {
+    app.CreateForm<LoggingForm>(platform, "", "");
+    ADD_FAILURE() << "a second form was accepted";
+  } catch (const std::logic_error& fault) {
+    EXPECT_STREQ(fault.what(), "The application has one main window: a second form cannot be created.");
+  }
+  EXPECT_EQ(platform.Log(), Log{}) << "neither a create handler nor a window for the second form";
+  EXPECT_EQ(app.MainForm(), &first);
+}
+
+TEST(Lifecycle, AnElementIntoAPictureElementIsAProgramFaultNamedInTheMessage) {
+  Shown s;
+  try {
+    s.form.AddElement(s.form.title, "Inner", ElementKind::Picture, {0, 0, 1, 1}, Visibility::Visible);
+    ADD_FAILURE() << "a picture element took an element";
+  } catch (const std::logic_error& fault) {
+    EXPECT_STREQ(fault.what(), "Only a panel holds elements: \"Inner\" cannot go into the picture element \"Title\".");
+  }
+  EXPECT_EQ(s.form.FindElement("Inner"), nullptr);
+}
+
 TEST(Lifecycle, OrderlyStopFromTheShowHandlerSkipsTheCloseHandler) {
   HeadlessPlatform platform({800, 600});
   EXPECT_EQ(RunProgram(platform, "show handler"),

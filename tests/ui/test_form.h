@@ -24,12 +24,12 @@ class TestForm : public Form {
         back_(Solid(90, 70, kBackColour)),
         picture_(Solid(30, 12, kPictureColour)),
         title_(Solid(100, 80, kTitleColour)) {
-    panel = &AddElement(nullptr, "Panel", ElementKind::Panel, {0, 0, 100, 80}, true);
-    title = &AddElement(nullptr, "Title", ElementKind::Picture, {0, 0, 100, 80}, false, &title_);
-    back = &AddElement(panel, "Back", ElementKind::Picture, {0, 0, 90, 80}, true, &back_);
-    upper = &AddElement(panel, "Upper", ElementKind::Picture, {10, 10, 40, 11}, true);
-    lower = &AddElement(panel, "Lower", ElementKind::Picture, {10, 20, 40, 10}, true);
-    lit = &AddElement(panel, "Lit", ElementKind::Picture, {12, 10, 30, 12}, false, &picture_);
+    panel = &AddElement(nullptr, "Panel", ElementKind::Panel, {0, 0, 100, 80}, Visibility::Visible);
+    title = &AddElement(nullptr, "Title", ElementKind::Picture, {0, 0, 100, 80}, Visibility::Hidden, &title_);
+    back = &AddElement(panel, "Back", ElementKind::Picture, {0, 0, 90, 80}, Visibility::Visible, &back_);
+    upper = &AddElement(panel, "Upper", ElementKind::Picture, {10, 10, 40, 11}, Visibility::Visible);
+    lower = &AddElement(panel, "Lower", ElementKind::Picture, {10, 20, 40, 10}, Visibility::Visible);
+    lit = &AddElement(panel, "Lit", ElementKind::Picture, {12, 10, 30, 12}, Visibility::Hidden, &picture_);
     for (Element* e : {panel, back, upper, lower, lit}) {
       e->OnMouseMove = [this](Element& s, const MouseMoveArgs& a) {
         log_.push_back("move " + s.Name() + " " + std::to_string(a.position.x) + "," + std::to_string(a.position.y));

@@ -13,7 +13,7 @@ TEST(Timer, TicksKeepTheirBeatAndMissedTicksCoalesce) {
   HeadlessPlatform platform;
   Application app(platform);
   auto& form = app.CreateForm<TestForm>(platform);
-  Timer& timer = form.AddTimer("tick", 1000ms, true);
+  Timer& timer = form.AddTimer("tick", 1000ms, TimerStart::Enabled);
   std::vector<long long> at;
   timer.OnTimer = [&](Timer&) {
     at.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(platform.Now().time_since_epoch()).count());
@@ -29,7 +29,7 @@ TEST(Timer, EnablingARunningTimerKeepsItsScheduleAndARestartBeginsAFreshInterval
   HeadlessPlatform platform;
   Application app(platform);
   auto& form = app.CreateForm<TestForm>(platform);
-  Timer& timer = form.AddTimer("tick", 1000ms, true);
+  Timer& timer = form.AddTimer("tick", 1000ms, TimerStart::Enabled);
   platform.Advance(600ms);
   timer.SetEnabled(true);
   platform.Advance(400ms);
@@ -47,7 +47,7 @@ TEST(Timer, InputWaitingIsHandledBeforeADueTick) {
   HeadlessPlatform platform;
   Application app(platform);
   auto& form = app.CreateForm<TestForm>(platform);
-  Timer& timer = form.AddTimer("tick", 1000ms, true);
+  Timer& timer = form.AddTimer("tick", 1000ms, TimerStart::Enabled);
   timer.OnTimer = [&](Timer&) {
     platform.Log().push_back("tick");
     timer.SetEnabled(false);
