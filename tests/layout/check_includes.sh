@@ -2,7 +2,8 @@
 # Checks that the program's folders include one another in one direction only:
 # ui/ knows nothing of the program; playback/ and display/ reach the shell only
 # through shell/shell.h; screen/ builds on all of them; app/ puts it together.
-# Only the real platform, player and display layers include SDL or Xlib.
+# Only the real platform, player and display layers include SDL or Xlib:
+# the files of ui/ and display/ named sdl_* or x11_*, and the real player.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
@@ -15,8 +16,8 @@ declare -A allowed=(
   [screen]="screen ui playback display shell"
   [app]="app screen ui playback display shell"
 )
-platform_files="ui/sdl_platform.cpp ui/sdl_dialog.cpp ui/x11_desktop.cpp playback/openmpt_player.cpp
-display/sdl_display.cpp display/x11_screen_setting.cpp"
+# The real layers are the files named for what they are written on.
+platform_files='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+)\.(h|cpp)$'
 
 faults=0
 for folder in "${!allowed[@]}"; do
@@ -29,7 +30,7 @@ for folder in "${!allowed[@]}"; do
     fi
   done < <(grep -rnE '^#include "' "$folder" --include='*.h' --include='*.cpp' || true)
   while IFS=: read -r file _ included; do
-    if [[ " $(echo $platform_files) " != *" $file "* ]]; then
+    if [[ ! "$file" =~ $platform_files ]]; then
       echo "$file includes ${included#\#include }: only the real platform, player and display layers may"
       faults=$((faults + 1))
     fi
