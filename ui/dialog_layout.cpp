@@ -126,9 +126,10 @@ DialogLayout LayOutDialog(std::string_view text, const TextMeasure& measure, Siz
   const int textLeft = metrics.margin + (metrics.iconSize > 0 ? metrics.iconSize + metrics.iconGap : 0);
   const int contentHeight = std::max(textHeight, metrics.iconSize);
   layout.text = {textLeft, metrics.margin + (contentHeight - textHeight) / 2, textWidth, textHeight};
-  if (metrics.iconSize > 0)
+  if (metrics.iconSize > 0) {
     layout.icon = {metrics.margin, metrics.margin + (contentHeight - metrics.iconSize) / 2, metrics.iconSize,
                    metrics.iconSize};
+  }
 
   layout.box.width = std::max(textLeft + textWidth, metrics.margin + metrics.button.width) + metrics.margin;
   const int buttonTop = metrics.margin + contentHeight + metrics.buttonGap;

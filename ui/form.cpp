@@ -15,9 +15,10 @@ Form::~Form() = default;
 
 Element& Form::AddElement(Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
                           const Image16* picture) {
-  if (parent != nullptr && parent->Kind() != ElementKind::Panel)
+  if (parent != nullptr && parent->Kind() != ElementKind::Panel) {
     throw std::logic_error("Only a panel holds elements: \"" + name + "\" cannot go into the picture element \"" +
                            parent->Name() + "\".");
+  }
   elements_.push_back(std::make_unique<Element>(*this, parent, std::move(name), kind, bounds, visibility, picture));
   Element& element = *elements_.back();
   (parent != nullptr ? parent->children_ : topLevel_).push_back(&element);

@@ -48,7 +48,7 @@ struct CursorShape {
 
  private:
   bool Bit(const std::vector<std::uint8_t>& mask, int x, int y) const {
-    const auto byte = mask[static_cast<std::size_t>(y * RowBytes() + x / 8)];
+    const auto byte = mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(RowBytes()) + static_cast<std::size_t>(x / 8)];
     return ((byte >> (7 - x % 8)) & 1u) != 0;
   }
 };

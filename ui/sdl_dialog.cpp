@@ -400,9 +400,10 @@ class Dialog {
       SDL_BlitSurface(icon_.get(), nullptr, surface, &to);
     }
     const int lineHeight = font_.fonts.FontLineSkip(&font_.font);
-    for (std::size_t i = 0; i < layout_.lines.size(); ++i)
+    for (std::size_t i = 0; i < layout_.lines.size(); ++i) {
       DrawText(*surface, font_, layout_.lines[i],
                {layout_.text.left, layout_.text.top + static_cast<int>(i) * lineHeight});
+    }
 
     // The default button: a dark outer frame, its edge, its face and the
     // dotted focus mark; pressed, the face darkens and the label moves down

@@ -179,10 +179,11 @@ SurfacePtr CreateIconSurface(const IconImage* icon) {
   if (icon == nullptr || icon->width <= 0) return nullptr;
   SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, icon->width, icon->height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!surface) return nullptr;
-  for (int y = 0; y < icon->height; ++y)
-    std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+  for (int y = 0; y < icon->height; ++y) {
+    std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
                 icon->argb.data() + static_cast<std::size_t>(y) * icon->width,
                 static_cast<std::size_t>(icon->width) * 4);
+  }
   return surface;
 }
 
@@ -311,7 +312,7 @@ void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& ta
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
     if (SDL_MUSTLOCK(&target) && SDL_LockSurface(&target) != 0) return;
     for (int y = area.top; y < area.Bottom(); ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target.pixels) + y * target.pitch);
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target.pixels) + static_cast<std::ptrdiff_t>(y) * target.pitch);
       const std::uint16_t* source = framebuffer.Row(y);
       for (int x = area.left; x < area.Right(); ++x) {
         const Rgb888 c = FromRgb565(source[x]);

@@ -43,7 +43,7 @@ class Reader {
   bool big_ = false;
 };
 
-enum class SettingType : std::uint8_t { kInteger = 0, kString = 1, kColour = 2 };
+enum class SettingType : std::uint8_t { Integer = 0, String = 1, Colour = 2 };
 
 }  // namespace
 
@@ -64,18 +64,18 @@ std::map<std::string, std::int32_t> ParseXSettingsIntegers(std::span<const std::
     const auto name = in.Text(*nameLength);
     if (!name || !in.Card(4)) break;  // the serial of the setting's last change
     switch (static_cast<SettingType>(*type)) {
-      case SettingType::kInteger: {
+      case SettingType::Integer: {
         const auto value = in.Card(4);
         if (!value) return settings;
         settings[*name] = static_cast<std::int32_t>(*value);
         break;
       }
-      case SettingType::kString: {
+      case SettingType::String: {
         const auto length = in.Card(4);
         if (!length || !in.Text(*length)) return settings;
         break;
       }
-      case SettingType::kColour:
+      case SettingType::Colour:
         if (!in.Skip(8)) return settings;
         break;
       default:
