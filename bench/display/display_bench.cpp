@@ -43,8 +43,8 @@
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
-#include "shell/shell.h"
 #include "tests/fullscreen/xorg_dummy.h"
+#include "testing/recording_shell.h"
 #include "ui/sdl_platform.h"
 
 extern char** environ;
@@ -72,12 +72,6 @@ void Print(const Moments& m) {
   std::fflush(stdout);
 }
 
-class QuietShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override { std::fprintf(stderr, "%.*s\n", int(text.size()), text.data()); }
-  void StopInOrder() override { std::exit(1); }
-};
-
 // The display-mode layer on the program's own platform, as the main screen
 // will use it.
 int RunLayer(const std::filesystem::path& guardian, int holdMs) {
@@ -85,7 +79,7 @@ int RunLayer(const std::filesystem::path& guardian, int holdMs) {
   ui::SdlPlatform platform;
   platform.CreateWindow({.title = "bench", .size = kWindowSize, .position = {100, 100}, .icon = nullptr});
   SdlDisplayLibrary library(guardian);
-  QuietShell shell;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   std::unique_ptr<TDirectDraw> object;
   TDirectDrawSurface* primary = nullptr;
   TDirectDrawSurface* back = nullptr;
