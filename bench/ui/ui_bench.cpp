@@ -21,9 +21,9 @@
 //   the call overhead; run with SDL_VIDEODRIVER=x11 and a DISPLAY to include
 //   the transfer to an X server.
 //
-// The screen runs on the headless platform with a module player that does
-// nothing and a shell that aborts if anything calls it: no move may end up in
-// a message or a stop.
+// The screen runs on the headless platform with a recording module player
+// that always succeeds and a shell that prints any message and aborts at the
+// stop that follows it: no move may end up in a message or a stop.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <signal.h>
@@ -45,6 +45,9 @@
 #include "screen/ombrel_form.h"
 #include "screen/resources.h"
 #include "tests/display/recording_display.h"
+#include "tests/playback/recording_player.h"
+#include "testing/pointer_events.h"
+#include "testing/recording_shell.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 #include "ui/resource_formats.h"
@@ -52,30 +55,6 @@
 
 namespace ombrel {
 namespace {
-
-class SilentPlayer final : public ModulePlayer {
- public:
-  bool MIDASstartup() override { return true; }
-  bool MIDASinit() override { return true; }
-  bool MIDASstartBackgroundPlay(std::uint32_t) override { return true; }
-  ModuleHandle MIDASloadModule(const char*) override { return 1; }
-  PlayHandle MIDASplayModule(ModuleHandle, int) override { return 1; }
-  bool MIDASclose() override { return true; }
-  PlayerErrorNumber MIDASgetLastError() override { return 0; }
-  const char* MIDASgetErrorMessage(PlayerErrorNumber) override { return ""; }
-};
-
-class AbortingShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override {
-    std::fprintf(stderr, "ui_bench: unexpected message: %.*s\n", static_cast<int>(text.size()), text.data());
-    std::abort();
-  }
-  void StopInOrder() override {
-    std::fprintf(stderr, "ui_bench: unexpected orderly stop\n");
-    std::abort();
-  }
-};
 
 // A menu entry: pointing at the hot zone lights the highlight picture.
 struct MenuEntry {
@@ -100,8 +79,8 @@ struct InTheSongFolder {
 struct MenuScreen {
   InTheSongFolder songFolder;
   ui::HeadlessPlatform platform;
-  SilentPlayer player;
-  AbortingShell shell;
+  test::RecordingPlayer player;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   Playback playback{player, shell};
   // Outlives the application, whose end gives the display back.
   test::Log displayCalls;
@@ -121,10 +100,7 @@ struct MenuScreen {
   }
 
   void MoveTo(ui::Point p) {
-    ui::PlatformEvent move;
-    move.type = ui::PlatformEvent::Type::PointerMove;
-    move.position = p;
-    app.HandleEvent(move);
+    app.HandleEvent(ui::testing::MoveTo(p.x, p.y));
     form.Flush();
   }
 
@@ -226,8 +202,7 @@ void PointerMove(benchmark::State& state, const MoveCase& c) {
     }
   }
 
-  ui::PlatformEvent move;
-  move.type = ui::PlatformEvent::Type::PointerMove;
+  ui::PlatformEvent move = ui::testing::MoveTo(c.a.x, c.a.y);
   const int presentsBefore = menu.platform.PresentCount();
   bool toA = true;
   for (auto _ : state) {
@@ -258,8 +233,8 @@ void PointerMove(benchmark::State& state, const MoveCase& c) {
 
 void BuildMainScreen(benchmark::State& state) {
   ui::HeadlessPlatform platform;
-  SilentPlayer player;
-  AbortingShell shell;
+  test::RecordingPlayer player;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   Playback playback(player, shell);
   ui::Application app(platform);
   test::Log displayCalls;
