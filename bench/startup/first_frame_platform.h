@@ -23,6 +23,8 @@ class FirstFramePlatform final : public ui::Platform {
   void HideWindow() override { inner_.HideWindow(); }
   void MinimizeWindow() override { inner_.MinimizeWindow(); }
   void DestroyWindow() override { inner_.DestroyWindow(); }
+  // The display-mode layer binds the full screen to this window.
+  std::uint32_t NativeWindowId() override { return inner_.NativeWindowId(); }
   void Present(const ui::Image16& framebuffer, std::span<const ui::Rect> dirty) override;
   std::optional<ui::PlatformEvent> WaitEvent(std::optional<ui::Clock::time_point> deadline) override;
   ui::Clock::time_point Now() override { return inner_.Now(); }

@@ -305,10 +305,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 
 int RunHarness(const Options& options) {
   // A private X server for the children, when the harness has no display.
+  // Its one mode is the program's full-screen size, so the mode switch
+  // succeeds.
   std::unique_ptr<ombrel::e2e::XServer> xserver;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
-    xserver = std::make_unique<ombrel::e2e::XServer>(ui::Size{1024, 768});
+    xserver = std::make_unique<ombrel::e2e::XServer>();
     setenv("DISPLAY", xserver->DisplayName().c_str(), 1);
   }
   // Should a later start-up open the audio device, it must not wait for one.
