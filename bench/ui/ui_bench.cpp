@@ -360,13 +360,17 @@ const PresentCase kPresentCases[] = {
      }},
 };
 
-void SdlPresent(benchmark::State& state, const PresentCase& c, bool throughPlatform) {
+// Which window the rectangles go to: the platform's, or the baseline's that
+// blits from one source surface made once.
+enum class PresentThrough { kPlatform, kOneSourceSurface };
+
+void SdlPresent(benchmark::State& state, const PresentCase& c, PresentThrough through) {
   MenuScreen menu;  // for a framebuffer with the menu in it
   const std::vector<ui::Rect> rects = c.rects(menu.form);
   const ui::Image16& framebuffer = menu.form.Framebuffer();
   long px = 0;
   for (const ui::Rect& r : rects) px += static_cast<long>(r.width) * r.height;
-  if (throughPlatform) {
+  if (through == PresentThrough::kPlatform) {
     PlatformWindow window;
     for (auto _ : state) window.Present(framebuffer, rects);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " video driver");
@@ -405,10 +409,11 @@ void RegisterAll() {
         ->Unit(benchmark::kMicrosecond);
   }
   for (const PresentCase& c : kPresentCases) {
-    benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c, true)
+    benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c,
+                                 PresentThrough::kPlatform)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("SdlPresent/OneSourceSurface/") + c.name).c_str(), SdlPresent, c,
-                                 false)
+                                 PresentThrough::kOneSourceSurface)
         ->Unit(benchmark::kMicrosecond);
   }
 }
