@@ -38,7 +38,7 @@ class RecordingShell final : public Shell {
   using Log = std::vector<std::string>;
 
   explicit RecordingShell(OnMessage onMessage = OnMessage::kKeep, OnStop onStop = OnStop::kThrow)
-      : RecordingShell(ownLog_, onMessage, onStop) {}
+      : log_(ownLog_), onMessage_(onMessage), onStop_(onStop) {}
   // Writes into a log that other fakes write into as well, so that the order
   // of the dialogs, the stop and their calls shows in one list.
   explicit RecordingShell(Log& log, OnMessage onMessage = OnMessage::kKeep, OnStop onStop = OnStop::kThrow)
