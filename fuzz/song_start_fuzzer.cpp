@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "shell/shell.h"
+#include "testing/recording_shell.h"
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
 
@@ -24,20 +24,6 @@ namespace {
 
 // A few audio buffers: enough for the first rows and the first notes.
 constexpr std::size_t kRenderedFrames = 4 * ombrel::OpenMptPlayer::kBufferFrames;
-
-// The orderly stop ends the program; here it ends the one start instead.
-struct StopRequested {};
-
-// Keeps the message the start shows and turns the stop into an exception.
-class CatchingShell final : public ombrel::Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override { message_ = text; }
-  void StopInOrder() override { throw StopRequested{}; }
-  const std::string& Message() const { return message_; }
-
- private:
-  std::string message_;
-};
 
 [[noreturn]] void Finding(const std::string& what) {
   std::fprintf(stderr, "finding: %s\n", what.c_str());
@@ -106,12 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder.Write(data, size);
 
   ombrel::OpenMptPlayer player(ombrel::AudioOutput::Offline);
-  CatchingShell shell;
+  // The orderly stop ends the program; here it ends the one start instead.
+  ombrel::test::RecordingShell shell;
   ombrel::Playback playback(player, shell);
   try {
     playback.StartSong(folder.SongPath());
-  } catch (const StopRequested&) {
-    CheckFailureMessage(shell.Message(), folder.File());
+  } catch (const ombrel::test::OrderlyStopped&) {
+    CheckFailureMessage(shell.Messages().empty() ? std::string() : shell.Messages().back(), folder.File());
     return 0;
   }
   if (playback.SongPlayHandle() == 0) {

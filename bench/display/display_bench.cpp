@@ -43,8 +43,9 @@
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
-#include "shell/shell.h"
 #include "tests/fullscreen/xorg_dummy.h"
+#include "testing/forwarding_platform.h"
+#include "testing/recording_shell.h"
 #include "ui/sdl_platform.h"
 
 extern char** environ;
@@ -72,12 +73,6 @@ void Print(const Moments& m) {
   std::fflush(stdout);
 }
 
-class QuietShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override { std::fprintf(stderr, "%.*s\n", int(text.size()), text.data()); }
-  void StopInOrder() override { std::exit(1); }
-};
-
 // The display-mode layer on the program's own platform, as the main screen
 // will use it.
 int RunLayer(const std::filesystem::path& guardian, int holdMs) {
@@ -85,7 +80,7 @@ int RunLayer(const std::filesystem::path& guardian, int holdMs) {
   ui::SdlPlatform platform;
   platform.CreateWindow({.title = "bench", .size = kWindowSize, .position = {100, 100}, .icon = nullptr});
   SdlDisplayLibrary library(guardian);
-  QuietShell shell;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   std::unique_ptr<TDirectDraw> object;
   TDirectDrawSurface* primary = nullptr;
   TDirectDrawSurface* back = nullptr;
@@ -114,37 +109,32 @@ int RunLayer(const std::filesystem::path& guardian, int holdMs) {
 // `holdMs` later, the window leaving the screen, and the destruction of the
 // window, which comes after the main screen's destroy handler has restored
 // the mode.
-class MomentsPlatform final : public ui::Platform {
+class MomentsPlatform final : public ui::testing::ForwardingPlatform {
  public:
-  MomentsPlatform(ui::Platform& inner, int holdMs) : inner_(inner), holdMs_(holdMs) {}
+  MomentsPlatform(ui::Platform& inner, int holdMs) : ForwardingPlatform(inner), holdMs_(holdMs) {}
   const Moments& Noted() const { return m_; }
 
-  ui::Size ScreenSize() override { return inner_.ScreenSize(); }
-  int LogicalPixelsPerInch() override { return inner_.LogicalPixelsPerInch(); }
-  void CreateWindow(const ui::WindowSettings& settings) override { inner_.CreateWindow(settings); }
-  void ShowWindow(ui::Point topLeft) override { inner_.ShowWindow(topLeft); }
   void HideWindow() override {
-    inner_.HideWindow();
+    Inner().HideWindow();
     Note(m_.hidden);
   }
   void MinimizeWindow() override {
-    inner_.MinimizeWindow();
+    Inner().MinimizeWindow();
     Note(m_.hidden);
   }
   void DestroyWindow() override {
     Note(m_.restored);
-    inner_.DestroyWindow();
+    Inner().DestroyWindow();
   }
-  std::uint32_t NativeWindowId() override { return inner_.NativeWindowId(); }
   void Present(const ui::Image16& framebuffer, std::span<const ui::Rect> dirty) override {
-    inner_.Present(framebuffer, dirty);
-    if (inner_.ScreenSize() == ui::Size{640, 480}) Note(m_.frame);
+    Inner().Present(framebuffer, dirty);
+    if (Inner().ScreenSize() == ui::Size{640, 480}) Note(m_.frame);
   }
   std::optional<ui::PlatformEvent> WaitEvent(std::optional<ui::Clock::time_point> deadline) override {
     if (m_.frame != 0 && m_.ending == 0) {
       const auto escAt = ui::Clock::now() + std::chrono::milliseconds(holdMs_);
       if (!deadline || escAt < *deadline) deadline = escAt;
-      if (auto event = inner_.WaitEvent(deadline)) return event;
+      if (auto event = Inner().WaitEvent(deadline)) return event;
       if (ui::Clock::now() < escAt) return std::nullopt;
       Note(m_.ending);
       ui::PlatformEvent esc;
@@ -152,22 +142,14 @@ class MomentsPlatform final : public ui::Platform {
       esc.key = ui::kVkEscape;
       return esc;
     }
-    return inner_.WaitEvent(deadline);
+    return Inner().WaitEvent(deadline);
   }
-  ui::Clock::time_point Now() override { return inner_.Now(); }
-  void RunMessageDialog(std::string_view caption, std::string_view text) override {
-    inner_.RunMessageDialog(caption, text);
-  }
-  void RunErrorBox(std::string_view caption, std::string_view text) override { inner_.RunErrorBox(caption, text); }
-  void SetPointerShape(const ui::CursorShape* shape) override { inner_.SetPointerShape(shape); }
-  void SetPointerVisible(bool visible) override { inner_.SetPointerVisible(visible); }
 
  private:
   static void Note(Nanoseconds& moment) {
     if (moment == 0) moment = ::Now();
   }
 
-  ui::Platform& inner_;
   int holdMs_;
   Moments m_;
 };

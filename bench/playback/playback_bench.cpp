@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/recording_shell.h"
 #include "playback/openmpt_player.h"
 #include "playback/song_files.h"
 #include "playback/playback.h"
@@ -41,12 +42,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = OpenMptPlayer::kSampleRate;
 constexpr int kChunkFrames = OpenMptPlayer::kBufferFrames;
-
-class BenchShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override { std::cerr << text << '\n'; }
-  void StopInOrder() override { std::exit(1); }
-};
 
 double CpuSeconds(clockid_t clock) {
   timespec now{};
@@ -110,7 +105,7 @@ void SongChange(benchmark::State& state) {
     return;
   }
   OpenMptPlayer player;
-  BenchShell shell;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   Playback playback(player, shell);
   playback.StartSong(from.path);
   std::mt19937 random(static_cast<unsigned>(state.range(0)));
@@ -145,7 +140,7 @@ void PlaybackCpu(benchmark::State& state) {
     return;
   }
   OpenMptPlayer player;
-  BenchShell shell;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   Playback playback(player, shell);
   constexpr auto kListen = std::chrono::seconds(3);
   for (auto _ : state) {

@@ -8,22 +8,22 @@ void FirstFramePlatform::CreateWindow(const ui::WindowSettings& settings) {
   // The application creates the window once the screen is built and its
   // create handler has run.
   report_.MarkOnce(Phase::FormBuilt);
-  inner_.CreateWindow(settings);
+  Inner().CreateWindow(settings);
   report_.MarkOnce(Phase::WindowCreated);
 }
 
 void FirstFramePlatform::ShowWindow(ui::Point topLeft) {
-  inner_.ShowWindow(topLeft);
+  Inner().ShowWindow(topLeft);
   report_.MarkOnce(Phase::WindowShown);
 }
 
 void FirstFramePlatform::Present(const ui::Image16& framebuffer, std::span<const ui::Rect> dirty) {
-  inner_.Present(framebuffer, dirty);
+  Inner().Present(framebuffer, dirty);
   report_.MarkOnce(Phase::FirstFrame);
 }
 
 std::optional<ui::PlatformEvent> FirstFramePlatform::WaitEvent(std::optional<ui::Clock::time_point> deadline) {
-  if (!FramePresented()) return inner_.WaitEvent(deadline);
+  if (!FramePresented()) return Inner().WaitEvent(deadline);
   // First the close request a user would give; should the program refuse to
   // close, the system's end notice, which ends it unconditionally.
   ui::PlatformEvent end;

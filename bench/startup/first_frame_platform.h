@@ -6,35 +6,27 @@
 #pragma once
 
 #include "bench/startup/child_report.h"
+#include "testing/forwarding_platform.h"
 #include "ui/platform.h"
 
 namespace startup {
 
-class FirstFramePlatform final : public ui::Platform {
+class FirstFramePlatform final : public ui::testing::ForwardingPlatform {
  public:
-  FirstFramePlatform(ui::Platform& inner, ChildReport& report) : inner_(inner), report_(report) {}
+  FirstFramePlatform(ui::Platform& inner, ChildReport& report) : ForwardingPlatform(inner), report_(report) {}
 
   bool FramePresented() const { return report_.Marked(Phase::FirstFrame); }
 
-  ui::Size ScreenSize() override { return inner_.ScreenSize(); }
-  int LogicalPixelsPerInch() override { return inner_.LogicalPixelsPerInch(); }
   void CreateWindow(const ui::WindowSettings& settings) override;
   void ShowWindow(ui::Point topLeft) override;
-  void HideWindow() override { inner_.HideWindow(); }
-  void MinimizeWindow() override { inner_.MinimizeWindow(); }
-  void DestroyWindow() override { inner_.DestroyWindow(); }
   void Present(const ui::Image16& framebuffer, std::span<const ui::Rect> dirty) override;
   std::optional<ui::PlatformEvent> WaitEvent(std::optional<ui::Clock::time_point> deadline) override;
-  ui::Clock::time_point Now() override { return inner_.Now(); }
   // A box would wait for a user who is not there: its text goes to the report
   // instead, which makes the run count as failed, and the program goes on.
   void RunMessageDialog(std::string_view caption, std::string_view text) override;
   void RunErrorBox(std::string_view caption, std::string_view text) override;
-  void SetPointerShape(const ui::CursorShape* shape) override { inner_.SetPointerShape(shape); }
-  void SetPointerVisible(bool visible) override { inner_.SetPointerVisible(visible); }
 
  private:
-  ui::Platform& inner_;
   ChildReport& report_;
   int endRequests_ = 0;
 };

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +49,7 @@
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
+#include "tests/e2e/x_server.h"
 #include "ui/sdl_platform.h"
 
 namespace startup {
@@ -119,7 +119,6 @@ constexpr std::size_t kBareSubject = 0;
 constexpr std::size_t kProgramSubject = 2;
 
 constexpr auto kChildTimeout = std::chrono::seconds(30);
-constexpr auto kXServerTimeout = std::chrono::seconds(15);
 
 // A file descriptor that closes itself.
 class Fd {
@@ -166,8 +165,7 @@ void MoveForExec(int fd, int target) {
 
 // Reads what arrives on `fd` until its writer closes it or the time is up;
 // nothing when the time ran out.
-std::optional<std::string> ReadUntilClosed(int fd, std::chrono::steady_clock::duration timeout,
-                                           bool stopAtNewline = false) {
+std::optional<std::string> ReadUntilClosed(int fd, std::chrono::steady_clock::duration timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string text;
   for (;;) {
@@ -183,7 +181,6 @@ std::optional<std::string> ReadUntilClosed(int fd, std::chrono::steady_clock::du
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return text;
     text.append(buffer, static_cast<std::size_t>(got));
-    if (stopAtNewline && text.find('\n') != std::string::npos) return text;
   }
 }
 
@@ -193,51 +190,6 @@ long SelfKb(std::string_view field) {
     if (line.starts_with(field)) return std::stol(line.substr(field.size()));
   return 0;
 }
-
-// A private X server for the children, when the harness has no display.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    Pipe displayPipe = MakePipe();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid_ == 0) {
-      MoveForExec(displayPipe.write.Get(), 3);
-      // Its chatter about keyboard maps and fonts is of no interest here.
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                            "-dpi", "96", "-nolisten", "tcp", nullptr};
-      execvp(argv[0], const_cast<char* const*>(argv));
-      _exit(127);
-    }
-    displayPipe.write.Reset();
-    const auto number = ReadUntilClosed(displayPipe.read.Get(), kXServerTimeout, true);
-    if (!number || number->empty() || !std::isdigit(static_cast<unsigned char>(number->front()))) {
-      Stop();
-      throw std::runtime_error("Xvfb did not start: install the xvfb package, or run with DISPLAY set");
-    }
-    display_ = ":" + number->substr(0, number->find('\n'));
-    setenv("DISPLAY", display_.c_str(), 1);
-  }
-  ~PrivateXServer() { Stop(); }
-  PrivateXServer(const PrivateXServer&) = delete;
-  PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-  const std::string& Display() const { return display_; }
-
- private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct Sample {
   double firstFrameMs = 0;
@@ -352,9 +304,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 }
 
 int RunHarness(const Options& options) {
-  std::unique_ptr<PrivateXServer> xserver;
+  // A private X server for the children, when the harness has no display.
+  // Its one mode is the program's full-screen size, so the mode switch
+  // succeeds.
+  std::unique_ptr<ombrel::e2e::XServer> xserver;
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') xserver = std::make_unique<PrivateXServer>();
+  if (display == nullptr || *display == '\0') {
+    xserver = std::make_unique<ombrel::e2e::XServer>();
+    setenv("DISPLAY", xserver->DisplayName().c_str(), 1);
+  }
   // Should a later start-up open the audio device, it must not wait for one.
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 
@@ -393,7 +351,7 @@ int RunHarness(const Options& options) {
   }
 
   std::printf("Start-up: from fork+exec to the first presented frame; each run a fresh process\n");
-  const std::string server = xserver ? "private Xvfb " + xserver->Display() : std::string(display);
+  const std::string server = xserver ? "private Xvfb " + xserver->DisplayName() : std::string(display);
   std::printf("machine: %s; X server: %s; %d runs per subject after %d warm-up rounds\n\n", MachineLine().c_str(),
               server.c_str(), options.runs, options.warmup);
   std::printf("%-40s %32s   %24s   %9s   %12s\n", "", "first frame, ms", "max RSS (rusage), MB", "VmHWM, MB",

@@ -21,9 +21,9 @@
 //   the call overhead; run with SDL_VIDEODRIVER=x11 and a DISPLAY to include
 //   the transfer to an X server.
 //
-// The screen runs on the headless platform with a module player that does
-// nothing and a shell that aborts if anything calls it: no move may end up in
-// a message or a stop.
+// The screen runs on the headless platform with a recording module player
+// that always succeeds and a shell that prints any message and aborts at the
+// stop that follows it: no move may end up in a message or a stop.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <signal.h>
@@ -46,6 +46,9 @@
 #include "screen/ombrel_form.h"
 #include "screen/resources.h"
 #include "tests/display/recording_display.h"
+#include "tests/playback/recording_player.h"
+#include "testing/pointer_events.h"
+#include "testing/recording_shell.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 #include "ui/resource_formats.h"
@@ -53,30 +56,6 @@
 
 namespace ombrel {
 namespace {
-
-class SilentPlayer final : public ModulePlayer {
- public:
-  bool MIDASstartup() override { return true; }
-  bool MIDASinit() override { return true; }
-  bool MIDASstartBackgroundPlay(std::uint32_t) override { return true; }
-  ModuleHandle MIDASloadModule(const char*) override { return 1; }
-  PlayHandle MIDASplayModule(ModuleHandle, int) override { return 1; }
-  bool MIDASclose() override { return true; }
-  PlayerErrorNumber MIDASgetLastError() override { return 0; }
-  const char* MIDASgetErrorMessage(PlayerErrorNumber) override { return ""; }
-};
-
-class AbortingShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override {
-    std::fprintf(stderr, "ui_bench: unexpected message: %.*s\n", static_cast<int>(text.size()), text.data());
-    std::abort();
-  }
-  void StopInOrder() override {
-    std::fprintf(stderr, "ui_bench: unexpected orderly stop\n");
-    std::abort();
-  }
-};
 
 // A menu entry: pointing at the hot zone lights the highlight picture.
 struct MenuEntry {
@@ -101,8 +80,8 @@ struct InTheSongFolder {
 struct MenuScreen {
   InTheSongFolder songFolder;
   ui::HeadlessPlatform platform;
-  SilentPlayer player;
-  AbortingShell shell;
+  test::RecordingPlayer player;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   Playback playback{player, shell};
   // Outlives the application, whose end gives the display back.
   test::Log displayCalls;
@@ -122,10 +101,7 @@ struct MenuScreen {
   }
 
   void MoveTo(ui::Point p) {
-    ui::PlatformEvent move;
-    move.type = ui::PlatformEvent::Type::PointerMove;
-    move.position = p;
-    app.HandleEvent(move);
+    app.HandleEvent(ui::testing::MoveTo(p.x, p.y));
     form.Flush();
   }
 
@@ -227,8 +203,7 @@ void PointerMove(benchmark::State& state, const MoveCase& c) {
     }
   }
 
-  ui::PlatformEvent move;
-  move.type = ui::PlatformEvent::Type::PointerMove;
+  ui::PlatformEvent move = ui::testing::MoveTo(c.a.x, c.a.y);
   const int presentsBefore = menu.platform.PresentCount();
   bool toA = true;
   for (auto _ : state) {
@@ -259,8 +234,8 @@ void PointerMove(benchmark::State& state, const MoveCase& c) {
 
 void BuildMainScreen(benchmark::State& state) {
   ui::HeadlessPlatform platform;
-  SilentPlayer player;
-  AbortingShell shell;
+  test::RecordingPlayer player;
+  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
   Playback playback(player, shell);
   ui::Application app(platform);
   test::Log displayCalls;
@@ -386,13 +361,17 @@ const PresentCase kPresentCases[] = {
      }},
 };
 
-void SdlPresent(benchmark::State& state, const PresentCase& c, bool throughPlatform) {
+// Which window the rectangles go to: the platform's, or the baseline's that
+// blits from one source surface made once.
+enum class PresentThrough { kPlatform, kOneSourceSurface };
+
+void SdlPresent(benchmark::State& state, const PresentCase& c, PresentThrough through) {
   MenuScreen menu;  // for a framebuffer with the menu in it
   const std::vector<ui::Rect> rects = c.rects(menu.form);
   const ui::Image16& framebuffer = menu.form.Framebuffer();
   long px = 0;
   for (const ui::Rect& r : rects) px += static_cast<long>(r.width) * r.height;
-  if (throughPlatform) {
+  if (through == PresentThrough::kPlatform) {
     PlatformWindow window;
     for (auto _ : state) window.Present(framebuffer, rects);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " video driver");
@@ -431,10 +410,11 @@ void RegisterAll() {
         ->Unit(benchmark::kMicrosecond);
   }
   for (const PresentCase& c : kPresentCases) {
-    benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c, true)
+    benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c,
+                                 PresentThrough::kPlatform)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("SdlPresent/OneSourceSurface/") + c.name).c_str(), SdlPresent, c,
-                                 false)
+                                 PresentThrough::kOneSourceSurface)
         ->Unit(benchmark::kMicrosecond);
   }
 }

@@ -13,6 +13,7 @@
 #include "display/faulty_display.h"
 #include "display/full_screen.h"
 #include "tests/display/recording_display.h"
+#include "testing/recording_shell.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 
@@ -20,28 +21,6 @@ namespace ombrel::test {
 namespace {
 
 constexpr DisplayWindow kWindow = 7;
-
-// Thrown by the fake shell's stop: like the real one it is no std::exception.
-struct OrderlyStopped {};
-
-class RecordingShell final : public Shell {
- public:
-  explicit RecordingShell(Log& log) : log_(log) {}
-  void ShowMessageDialog(std::string_view text) override {
-    log_.push_back("ShowMessageDialog(" + std::string(text) + ")");
-    if (stopInDialog) {
-      OrderlyStop();
-    }
-  }
-  void StopInOrder() override {
-    log_.push_back("OrderlyStop");
-    throw OrderlyStopped{};
-  }
-  bool stopInDialog = false;
-
- private:
-  Log& log_;
-};
 
 // The main screen's three fields.
 struct Fields {
@@ -240,7 +219,7 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   RecordingDisplayLibrary real(log);
   FaultyDisplayLibrary library(real, {DisplayStep::DeviceContext, kDdErrCantCreateDc});
   RecordingShell shell(log);
-  shell.stopInDialog = true;
+  shell.duringDialog = [&shell](std::string_view) { shell.OrderlyStop(); };
   Fields fields;
   EXPECT_THROW(StartFullScreen(fields.Refs(), library, kWindow, shell), OrderlyStopped);
   EXPECT_EQ(log, Joined({FirstOf(kSetUp, 5), {kDialog, "OrderlyStop"}}));

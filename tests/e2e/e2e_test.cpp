@@ -15,14 +15,8 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/playback/xm_fixture.h"
+#include "testing/print_geometry.h"
 #include "ui/dialog_layout.h"
-
-namespace ui {
-// Rectangles in failure messages as "(left,top) widthxheight".
-inline void PrintTo(const Rect& r, std::ostream* out) {
-  *out << "(" << r.left << "," << r.top << ") " << r.width << "x" << r.height;
-}
-}  // namespace ui
 
 namespace ombrel::e2e {
 namespace {

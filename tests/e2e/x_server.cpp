@@ -21,7 +21,8 @@
 namespace ombrel::e2e {
 namespace {
 
-constexpr auto kServerStartTimeout = milliseconds(15000);
+// Xorg takes longer than Xvfb to come up.
+constexpr auto kServerStartTimeout = milliseconds(20000);
 constexpr auto kServerStopTimeout = milliseconds(3000);
 constexpr auto kToolTimeout = milliseconds(5000);
 // The number the server writes its display number to; see -displayfd.
@@ -95,7 +96,7 @@ std::optional<std::filesystem::path> MakeFontFolder(const std::filesystem::path&
   return folder;
 }
 
-// Reads the display number that Xvfb writes once it accepts clients.
+// Reads the display number that the server writes once it accepts clients.
 std::optional<int> ReadDisplayNumber(int fd, milliseconds timeout) {
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -184,15 +185,8 @@ struct XServer::Connection {
   }
 };
 
-XServer::XServer(ui::Size screen, CoreFonts fonts) : screen_(screen), folder_(MakeTempFolder("ombrel-e2e-x-")) {
-  XSetErrorHandler(&RecordXError);
-  std::string fontPath = "built-ins";
-  if (fonts == CoreFonts::Scalable) {
-    const auto folder = MakeFontFolder(folder_);
-    if (!folder) throw HarnessError("no TrueType font under /usr/share/fonts to give the X server");
-    fontPath += "," + folder->string();
-  }
-
+std::optional<std::string> StartXServer(std::vector<std::string> argv, const std::filesystem::path& logFile,
+                                        std::unique_ptr<ChildProcess>& server) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw HarnessError("pipe2 failed");
   Fd readEnd(pipeFds[0]);
@@ -202,25 +196,38 @@ XServer::XServer(ui::Size screen, CoreFonts fonts) : screen_(screen), folder_(Ma
   ::close(pipeFds[1]);
   if (writeEnd.Get() < 0) throw HarnessError("fcntl(F_DUPFD_CLOEXEC) failed");
 
+  argv.insert(argv.end(), {"-displayfd", std::to_string(kDisplayFdInServer)});
   LaunchOptions options;
-  options.argv = {"Xvfb",
-                  "-displayfd", std::to_string(kDisplayFdInServer),
-                  "-screen", "0", std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
-                  "-dpi", "96",
-                  "-nolisten", "tcp",
-                  // Without it the server starts afresh whenever its last
-                  // client leaves, and a client connecting meanwhile fails.
-                  "-noreset",
-                  "-fp", fontPath};
-  options.stdoutFile = folder_ / "xvfb.log";
-  options.stderrFile = folder_ / "xvfb.log";
+  options.argv = std::move(argv);
+  options.stdoutFile = logFile;
+  options.stderrFile = logFile;
   options.passDescriptors = {{writeEnd.Get(), kDisplayFdInServer}};
+  server = std::make_unique<ChildProcess>(options);
+  writeEnd.Reset();
+  const auto number = ReadDisplayNumber(readEnd.Get(), kServerStartTimeout);
+  if (!number) return std::nullopt;
+  return ":" + std::to_string(*number);
+}
+
+XServer::XServer(ui::Size screen, CoreFonts fonts) : screen_(screen), folder_(MakeTempFolder("ombrel-e2e-x-")) {
+  XSetErrorHandler(&RecordXError);
+  std::string fontPath = "built-ins";
+  if (fonts == CoreFonts::Scalable) {
+    const auto folder = MakeFontFolder(folder_);
+    if (!folder) throw HarnessError("no TrueType font under /usr/share/fonts to give the X server");
+    fontPath += "," + folder->string();
+  }
+
+  const std::string screenSpec = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
   try {
-    xvfb_ = std::make_unique<ChildProcess>(options);
-    writeEnd.Reset();
-    const auto number = ReadDisplayNumber(readEnd.Get(), kServerStartTimeout);
-    if (!number) throw HarnessError("Xvfb did not start; its output:\n" + Log());
-    displayName_ = ":" + std::to_string(*number);
+    const auto name = StartXServer({"Xvfb", "-screen", "0", screenSpec, "-dpi", "96", "-nolisten", "tcp",
+                                    // Without it the server starts afresh whenever its
+                                    // last client leaves, and a client connecting
+                                    // meanwhile fails.
+                                    "-noreset", "-fp", fontPath},
+                                   folder_ / "xvfb.log", xvfb_);
+    if (!name) throw HarnessError("Xvfb did not start; its output:\n" + Log());
+    displayName_ = *name;
     connection_ = std::make_unique<Connection>(displayName_);
   } catch (...) {
     Stop();

@@ -49,6 +49,14 @@ enum class CoreFonts {
 // The display mode the program takes for its full screen.
 inline constexpr ui::Size kFullScreenSize{640, 480};
 
+// Starts an X server program (Xvfb, Xorg) with its arguments and -displayfd
+// added, so that it takes a free display number and says which; its output
+// goes to `logFile`. Gives the display name (":N") once the server takes
+// connections, or nothing when it ended or did not say in time; the process
+// is in `server` either way.
+std::optional<std::string> StartXServer(std::vector<std::string> argv, const std::filesystem::path& logFile,
+                                        std::unique_ptr<ChildProcess>& server);
+
 class XServer {
  public:
   // Starts Xvfb on a free display number with one screen of `screen` pixels

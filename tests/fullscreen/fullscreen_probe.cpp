@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "shell/shell.h"
 #include "display/faulty_display.h"
 #include "display/full_screen.h"
 #include "display/sdl_display.h"
+#include "testing/recording_shell.h"
 #include "ui/image.h"
 #include "ui/sdl_platform.h"
 
@@ -44,20 +44,6 @@ void Say(const std::string& line) {
 
 std::string SizeText(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
-// The message dialog is answered at once; the probe says what it showed and
-// how large the screen was at that moment.
-class ProbeShell final : public Shell {
- public:
-  explicit ProbeShell(ui::Platform& platform) : platform_(platform) {}
-  void ShowMessageDialog(std::string_view text) override {
-    Say("dialog " + std::string(text) + " on " + SizeText(platform_.ScreenSize()));
-  }
-  void StopInOrder() override { std::exit(0); }
-
- private:
-  ui::Platform& platform_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +61,13 @@ int main(int argc, char** argv) {
                                       .unlinked = false});
   }
   DisplayLibrary& library = faulty ? static_cast<DisplayLibrary&>(*faulty) : real;
-  ProbeShell shell(platform);
+  // The message dialog is answered at once; the probe says what it showed
+  // and how large the screen was at that moment. The stop ends the probe.
+  test::RecordingShell shell;
+  shell.duringDialog = [&platform](std::string_view text) {
+    Say("dialog " + std::string(text) + " on " + SizeText(platform.ScreenSize()));
+  };
+  shell.duringStop = [] { std::exit(0); };
 
   std::unique_ptr<TDirectDraw> DirectDrawObject;
   TDirectDrawSurface* PrimarySurface = nullptr;

@@ -3,11 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,8 +14,6 @@ namespace {
 
 using e2e::HarnessError;
 
-constexpr auto kStartTimeout = milliseconds(20000);
-constexpr int kDisplayFdInServer = 3;
 constexpr const char* kXorg = "/usr/lib/xorg/Xorg";
 constexpr const char* kDummyDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
 
@@ -89,47 +84,6 @@ std::string ServerLog(const std::filesystem::path& folder) {
   return text.str();
 }
 
-// Starts an X server with -displayfd, so that it picks a free display number
-// and says which; returns ":N" once the server takes connections.
-std::string StartServer(std::vector<std::string> argv, const std::filesystem::path& folder,
-                        std::unique_ptr<e2e::ChildProcess>& server) {
-  std::array<int, 2> pipe{};
-  if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
-    throw HarnessError("cannot make a pipe");
-  }
-  argv.insert(argv.end(), {"-displayfd", std::to_string(kDisplayFdInServer)});
-  const std::string program = argv.front();
-  e2e::LaunchOptions options;
-  options.argv = std::move(argv);
-  options.stderrFile = folder / "stderr.txt";
-  options.passDescriptors = {{pipe[1], kDisplayFdInServer}};
-  server = std::make_unique<e2e::ChildProcess>(options);
-  ::close(pipe[1]);
-
-  std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  pollfd wait{pipe[0], POLLIN, 0};
-  bool complete = false;
-  while (!complete && std::chrono::steady_clock::now() < deadline && server->Running()) {
-    if (::poll(&wait, 1, 100) != 1) {
-      continue;
-    }
-    char c = 0;
-    if (::read(pipe[0], &c, 1) != 1) {
-      break;
-    }
-    complete = c == '\n';
-    if (!complete) {
-      number += c;
-    }
-  }
-  ::close(pipe[0]);
-  if (!complete || number.empty()) {
-    throw HarnessError(program + " did not start: " + ServerLog(folder));
-  }
-  return ":" + number;
-}
-
 }  // namespace
 
 int GuardiansOf(const std::string& guardian, const std::string& displayName) {
@@ -145,8 +99,12 @@ int GuardiansOf(const std::string& guardian, const std::string& displayName) {
 }
 
 XvfbWithoutRandr::XvfbWithoutRandr() : folder_(MakeTempFolder()) {
-  displayName_ = StartServer({"Xvfb", "-screen", "0", "1024x768x24", "-extension", "RANDR", "-nolisten", "tcp"},
-                             folder_, server_);
+  const auto name = e2e::StartXServer({"Xvfb", "-screen", "0", "1024x768x24", "-extension", "RANDR", "-nolisten", "tcp"},
+                                      folder_ / "stderr.txt", server_);
+  if (!name) {
+    throw HarnessError("Xvfb did not start: " + ServerLog(folder_));
+  }
+  displayName_ = *name;
 }
 
 XvfbWithoutRandr::~XvfbWithoutRandr() {
@@ -179,10 +137,14 @@ XorgDummy::XorgDummy() : folder_(MakeTempFolder()), connection_(std::make_unique
   std::filesystem::create_directory(folder_ / "conf.d");
   // -configdir points at an empty folder so that the system's snippets stay
   // out.
-  displayName_ = StartServer({kXorg, "-config", (folder_ / "xorg.conf").string(), "-configdir",
-                              (folder_ / "conf.d").string(), "-logfile", (folder_ / "Xorg.log").string(),
-                              "-noreset", "-nolisten", "tcp"},
-                             folder_, server_);
+  const auto name = e2e::StartXServer({kXorg, "-config", (folder_ / "xorg.conf").string(), "-configdir",
+                                       (folder_ / "conf.d").string(), "-logfile", (folder_ / "Xorg.log").string(),
+                                       "-noreset", "-nolisten", "tcp"},
+                                      folder_ / "stderr.txt", server_);
+  if (!name) {
+    throw HarnessError(std::string(kXorg) + " did not start: " + ServerLog(folder_));
+  }
+  displayName_ = *name;
   XSetErrorHandler(&RecordXError);
   connection_->display = XOpenDisplay(displayName_.c_str());
   if (connection_->display == nullptr) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/x_server.h"
 #include "ui/geometry.h"
 
 namespace ombrel::fullscreen {

@@ -31,6 +31,7 @@
 #include "playback/playback.h"
 #include "tests/playback/scratch_dir.h"
 #include "tests/playback/xm_fixture.h"
+#include "testing/recording_shell.h"
 
 namespace ombrel::test {
 namespace {
@@ -100,14 +101,11 @@ std::vector<float> Reference(const std::vector<std::byte>& bytes, double seconds
   return out;
 }
 
-// Says nothing and stops nowhere: the song start here is expected to succeed.
-class SilentShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override {
-    ADD_FAILURE() << "unexpected message: " << text;
-  }
-  void StopInOrder() override { throw std::logic_error("unexpected stop"); }
-};
+// The song starts here are expected to succeed: a message fails the test
+// (and the stop after it throws).
+void FailOnMessage(RecordingShell& shell) {
+  shell.duringDialog = [](std::string_view text) { ADD_FAILURE() << "unexpected message: " << text; };
+}
 
 const FixtureSong kLow{.note = 49, .volume = 64};
 const FixtureSong kHigh{.note = 61, .volume = 64};
@@ -200,7 +198,8 @@ TEST_F(OfflinePlayerTest, ASongStartAtAnyPhaseOfTheCallbackStartsTheNewSongInTim
   ASSERT_NE(fresh.MIDASplayModule(fresh.MIDASloadModule("MUSICDAT\\high.xm"), 1), 0U);
   const auto expected = Render(fresh, 0.3);
 
-  SilentShell shell;
+  RecordingShell shell;
+  FailOnMessage(shell);
   Playback playback(player, shell);
   for (const std::size_t phase : {0UL, 1UL, 239UL, 1000UL, 4095UL, 10239UL, 10240UL, 12345UL}) {
     SCOPED_TRACE("song start after " + std::to_string(phase) + " frames of the old song");
@@ -455,7 +454,8 @@ TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilenc
   std::uintmax_t closedAt = 0;
   {
     OpenMptPlayer player;
-    SilentShell shell;
+    RecordingShell shell;
+    FailOnMessage(shell);
     Playback playback(player, shell);
     playback.StartSong(kSongTable[0].path);
     std::this_thread::sleep_for(milliseconds(300));
@@ -514,7 +514,8 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
   const Footprint before;
   {
     OpenMptPlayer player;
-    SilentShell shell;
+    RecordingShell shell;
+    FailOnMessage(shell);
     Playback playback(player, shell);
     for (int i = 0; i < 50; ++i) {
       playback.StartSong(kSongTable[kIntroSongRow].path);

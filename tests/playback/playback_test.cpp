@@ -13,39 +13,13 @@
 #include "playback/playback.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
+#include "testing/recording_shell.h"
 
 namespace ombrel::test {
 namespace {
 
 using Calls = std::vector<std::string>;
 using Operation = RecordingPlayer::Operation;
-
-// Thrown by the fake shell's stop, so that "never returns" can be observed.
-struct OrderlyStopped {};
-
-// Writes into the player's call log, so the order of dialogs, player calls and
-// the stop shows in one list.
-class RecordingShell final : public Shell {
- public:
-  explicit RecordingShell(Calls& calls) : calls_(calls) {}
-
-  void ShowMessageDialog(std::string_view text) override {
-    calls_.push_back("ShowMessageDialog(" + std::string(text) + ")");
-    if (duringDialog) {
-      duringDialog();
-    }
-  }
-  void StopInOrder() override {
-    calls_.emplace_back("OrderlyStop");
-    throw OrderlyStopped{};
-  }
-
-  // Runs while the dialog is open, as a nested event loop would run handlers.
-  std::function<void()> duringDialog;
-
- private:
-  Calls& calls_;
-};
 
 const Calls kFailureReport = {
     "MIDASgetLastError",
@@ -213,7 +187,7 @@ TEST_F(PlaybackTest, AFailureWithoutTextShowsThePrefixAlone) {
 TEST_F(PlaybackTest, NoSongStartsWhileAFailureIsBeingReported) {
   player.failing = {Operation::kPlayModule};
   // The dialog's nested event loop may deliver an intro tick or a click.
-  shell.duringDialog = [this] { playback.StartSong("MUSICDAT\\intros.xm"); };
+  shell.duringDialog = [this](std::string_view) { playback.StartSong("MUSICDAT\\intros.xm"); };
   EXPECT_THROW(playback.StartSong("MUSICDAT\\brain.xm"), OrderlyStopped);
   const auto started = std::ranges::count(player.calls, std::string("MIDASstartup"));
   EXPECT_EQ(started, 1) << "calls:" << Listed(player.calls);
@@ -229,18 +203,10 @@ TEST(SongTableTest, TheEightFilesAreTheBundledSongsInTheOrderTheyAreLookedFor) {
   EXPECT_EQ(paths, expected);
 }
 
-// A shell whose stop comes back, against the promise that it never does.
-class ReturningShell final : public Shell {
- public:
-  void ShowMessageDialog(std::string_view) override {}
-
- private:
-  void StopInOrder() override {}
-};
-
 TEST(ShellDeathTest, AnOrderlyStopThatComesBackEndsTheProcess) {
   RecordingPlayer player;
-  ReturningShell shell;
+  // A shell whose stop comes back, against the promise that it never does.
+  RecordingShell shell(OnMessage::kKeep, OnStop::kReturn);
   Playback playback(player, shell);
   EXPECT_DEATH(playback.ReportAudioFailure(), "");
 }

@@ -17,23 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "testing/recording_shell.h"
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
-
-namespace {
-
-class PrintingShell final : public ombrel::Shell {
- public:
-  void ShowMessageDialog(std::string_view text) override {
-    std::cout << "message: " << text << std::endl;
-  }
-  void StopInOrder() override {
-    std::cout << "stopped" << std::endl;
-    std::_Exit(3);
-  }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2 || ::chdir(argv[1]) != 0) {
@@ -41,7 +27,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   ombrel::OpenMptPlayer player;
-  PrintingShell shell;
+  ombrel::test::RecordingShell shell;
+  shell.duringDialog = [](std::string_view text) { std::cout << "message: " << text << std::endl; };
+  // The stop ends the process, as the program's own does.
+  shell.duringStop = [] {
+    std::cout << "stopped" << std::endl;
+    std::_Exit(3);
+  };
   ombrel::Playback playback(player, shell);
   std::string command;
   while (std::cin >> command) {

@@ -12,15 +12,9 @@
 
 #include "screen/resources.h"
 #include "tests/screen/screen_under_test.h"
+#include "testing/print_geometry.h"
 #include "ui/image.h"
 #include "ui/resource_formats.h"
-
-namespace ui {
-// Rectangles print as left,top widthxheight in failure messages.
-inline void PrintTo(const Rect& r, std::ostream* out) {
-  *out << r.left << "," << r.top << " " << r.width << "x" << r.height;
-}
-}  // namespace ui
 
 namespace ombrel::test {
 namespace {
@@ -162,13 +156,13 @@ TEST_F(MenuScreen, OnlyAPressAndReleaseInsideTheLitTitleStartsItsSong) {
   // The lit picture's hot zone reaches beyond it; hot zones take no clicks.
   Click({465, 120});
   // Pressed on the title, released outside it.
-  app_.HandleEvent(Pointer(ui::PlatformEvent::Type::ButtonPress, {300, 120}));
-  app_.HandleEvent(Pointer(ui::PlatformEvent::Type::ButtonRelease, {300, 200}));
+  app_.HandleEvent(ui::testing::PressAt(300, 120));
+  app_.HandleEvent(ui::testing::ReleaseAt(300, 200));
   EXPECT_TRUE(SongsLoaded().empty());
 
   // A double click starts the song once, a triple click twice.
   Click({300, 120});
-  Click({300, 120}, true);
+  Click({300, 120}, ui::testing::Press::Double);
   EXPECT_EQ(SongsLoaded().size(), 1U);
   Click({300, 120});
   EXPECT_EQ(SongsLoaded().size(), 2U);

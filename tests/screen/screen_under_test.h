@@ -18,24 +18,12 @@
 #include "tests/display/recording_display.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
+#include "testing/pointer_events.h"
+#include "testing/recording_shell.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 
 namespace ombrel::test {
-
-class StoppingShell final : public Shell {
- public:
-  explicit StoppingShell(ui::Application& app, std::vector<std::string>& calls) : app_(app), calls_(calls) {}
-  void ShowMessageDialog(std::string_view text) override {
-    calls_.push_back("ShowMessageDialog(" + std::string(text) + ")");
-  }
-
- private:
-  void StopInOrder() override { app_.OrderlyStop(); }
-
-  ui::Application& app_;
-  std::vector<std::string>& calls_;
-};
 
 // A scratch folder that is the current directory and holds every song file.
 struct SongFolder : ScratchDir {
@@ -46,6 +34,9 @@ class ScreenUnderTest {
  public:
   // Built and shown, its first picture flushed; the intro has not begun.
   ScreenUnderTest() {
+    // The shell's stop unwinds as the real one does, to where the
+    // application ends.
+    shell_.duringStop = [this] { app_.OrderlyStop(); };
     app_.Show(form_);
     form_.Flush();
   }
@@ -88,18 +79,11 @@ class ScreenUnderTest {
     return e != nullptr ? e->Name() : "form";
   }
 
-  static ui::PlatformEvent Pointer(ui::PlatformEvent::Type type, ui::Point p, bool doubleClick = false) {
-    ui::PlatformEvent e;
-    e.type = type;
-    e.position = p;
-    e.doubleClick = doubleClick;
-    return e;
-  }
-  void Move(ui::Point p) { Deliver(Pointer(ui::PlatformEvent::Type::PointerMove, p)); }
-  void Press(ui::Point p) { Deliver(Pointer(ui::PlatformEvent::Type::ButtonPress, p)); }
-  void Release(ui::Point p) { Deliver(Pointer(ui::PlatformEvent::Type::ButtonRelease, p)); }
-  void Click(ui::Point p, bool doubleClick = false) {
-    Deliver(Pointer(ui::PlatformEvent::Type::ButtonPress, p, doubleClick));
+  void Move(ui::Point p) { Deliver(ui::testing::MoveTo(p.x, p.y)); }
+  void Press(ui::Point p) { Deliver(ui::testing::PressAt(p.x, p.y)); }
+  void Release(ui::Point p) { Deliver(ui::testing::ReleaseAt(p.x, p.y)); }
+  void Click(ui::Point p, ui::testing::Press press = ui::testing::Press::Single) {
+    Deliver(ui::testing::PressAt(p.x, p.y, ui::MouseButton::Left, press));
     Release(p);
   }
   void Key(ui::PlatformEvent::Type type, ui::VirtualKey key, ui::ShiftState shift = {}) {
@@ -135,7 +119,7 @@ class ScreenUnderTest {
   RecordingDisplayLibrary display_ = SwitchingHeadlessDisplay(platform_, displayCalls_);
   ui::Application app_{platform_};
   RecordingPlayer player_;
-  StoppingShell shell_{app_, player_.calls};
+  RecordingShell shell_{player_.calls};
   Playback playback_{player_, shell_};
   TOmbrelForm& form_ = app_.CreateForm<TOmbrelForm>(shell_, playback_, display_);
 };

@@ -6,16 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/print_geometry.h"
 #include "ui/dialog_layout.h"
-
-namespace ui {
-// Sizes, points and rectangles in failure messages.
-inline void PrintTo(Size s, std::ostream* out) { *out << s.width << "x" << s.height; }
-inline void PrintTo(Point p, std::ostream* out) { *out << "(" << p.x << "," << p.y << ")"; }
-inline void PrintTo(const Rect& r, std::ostream* out) {
-  *out << "(" << r.left << "," << r.top << ") " << r.width << "x" << r.height;
-}
-}  // namespace ui
 
 namespace ui::testing {
 namespace {

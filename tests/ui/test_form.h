@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "testing/pointer_events.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/headless_platform.h"
@@ -71,22 +72,5 @@ struct Shown {
     return log;
   }
 };
-
-inline PlatformEvent Pointer(PlatformEvent::Type type, int x, int y, MouseButton button = MouseButton::Left,
-                             bool doubleClick = false) {
-  PlatformEvent e;
-  e.type = type;
-  e.position = {x, y};
-  e.button = button;
-  e.doubleClick = doubleClick;
-  return e;
-}
-inline PlatformEvent MoveTo(int x, int y) { return Pointer(PlatformEvent::Type::PointerMove, x, y); }
-inline PlatformEvent PressAt(int x, int y, MouseButton b = MouseButton::Left, bool dbl = false) {
-  return Pointer(PlatformEvent::Type::ButtonPress, x, y, b, dbl);
-}
-inline PlatformEvent ReleaseAt(int x, int y, MouseButton b = MouseButton::Left) {
-  return Pointer(PlatformEvent::Type::ButtonRelease, x, y, b);
-}
 
 }  // namespace ui::testing
