@@ -23,12 +23,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
 #include "playback/songs.h"
+#include "tests/playback/poll_until.h"
 #include "tests/playback/scratch_dir.h"
 #include "tests/playback/xm_fixture.h"
 
@@ -434,8 +434,39 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
   }
 }
 
+// How long a wait for the audio device may take. Generous, since the
+// sanitizer build runs several times slower and CI runs many tests at once on
+// two cores; a passing test never waits it out.
+constexpr auto kDeviceTimeout = milliseconds(10000);
 
-constexpr auto kBufferTime = milliseconds(1000 * OpenMptPlayer::kBufferFrames / kRate + 1);
+// One buffer of the device's output as SDL's disk driver writes it.
+constexpr std::uintmax_t kBufferBytes =
+    sizeof(float) * OpenMptPlayer::kChannels * OpenMptPlayer::kBufferFrames;
+
+// What the disk driver has written to `path` so far.
+std::uintmax_t BytesWritten(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Waits until the disk driver has written at least `bytes` to `path`.
+testing::AssertionResult WrittenUpTo(const std::filesystem::path& path, std::uintmax_t bytes) {
+  if (PollUntil([&] { return BytesWritten(path) >= bytes; }, kDeviceTimeout)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the device wrote " << BytesWritten(path) << " bytes within "
+                                     << kDeviceTimeout.count() << " ms, not " << bytes;
+}
+
+// Waits until the audio callback has rendered the song started last audibly.
+testing::AssertionResult Heard(const OpenMptPlayer& player) {
+  if (PollUntil([&] { return player.SoundedSinceClose(); }, kDeviceTimeout)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the song started last was not heard within "
+                                     << kDeviceTimeout.count() << " ms";
+}
 
 std::vector<float> ReadFloats(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -458,17 +489,20 @@ TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilenc
     SilentShell shell;
     Playback playback(player, shell);
     playback.StartSong(kSongTable[0].path);
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_TRUE(player.SoundedSinceClose());
+    EXPECT_TRUE(Heard(player));
     playback.StartSong(kSongTable[1].path);
-    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(Heard(player)) << "after the song change";
     ASSERT_TRUE(player.MIDASclose());
-    // The close does not wait: the callback fades out in its next buffer,
-    // and what it rendered may still be on its way to the file. Two buffers
-    // later, only silence may follow.
-    std::this_thread::sleep_for(2 * kBufferTime);
-    closedAt = std::filesystem::file_size(output) / sizeof(float);
-    std::this_thread::sleep_for(2 * kBufferTime);
+    // The close does not wait: the callback fades out at the start of its
+    // next buffer, while the buffer it may be rendering now, and the end of
+    // the last one that the file's stdio buffer still holds, are on their way
+    // to the file. Once three more buffers have reached it, only silence may
+    // follow.
+    ASSERT_TRUE(WrittenUpTo(output, BytesWritten(output) + 3 * kBufferBytes)) << "after the close";
+    closedAt = BytesWritten(output) / sizeof(float);
+    // The device goes on while the player is closed; two buffers of it show
+    // that it stays silent.
+    EXPECT_TRUE(WrittenUpTo(output, closedAt * sizeof(float) + 2 * kBufferBytes)) << "while closed";
   }
   const auto samples = ReadFloats(output);
   ASSERT_GT(samples.size(), closedAt + 2 * OpenMptPlayer::kBufferFrames) << "the device went on after the close";
@@ -500,10 +534,11 @@ std::optional<std::size_t> HeapInUse() {
 }
 
 // A close never waits for the audio callback, so the modules it may still be
-// reading are freed by a later call once it has let go of them. This gives it
-// a few buffers' time and lets the player free them.
+// reading are freed by a later call once it has let go of them. Once it has
+// played the song started last it reads no older one, and the close frees
+// them all.
 void LetTheCallbackLetGo(OpenMptPlayer& player) {
-  std::this_thread::sleep_for(3 * kBufferTime);
+  ASSERT_TRUE(Heard(player));
   ASSERT_TRUE(player.MIDASclose());
 }
 
@@ -526,10 +561,12 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
       playback.StartSong(kSongTable[kIntroSongRow].path);
       if (i % 100 == 0) {
         // Now and then the callback takes the song, so the close has to fade.
-        std::this_thread::sleep_for(milliseconds(50));
+        ASSERT_TRUE(Heard(player)) << "cycle " << i;
       }
       ASSERT_TRUE(player.MIDASclose());
     }
+    // The same state as after the warm-up: one song started and closed last.
+    playback.StartSong(kSongTable[kIntroSongRow].path);
     LetTheCallbackLetGo(player);
     const Footprint after;
     EXPECT_EQ(after.threads, warm.threads);
