@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/harness.h"
 #include "tests/playback/xm_fixture.h"
@@ -37,6 +36,24 @@ const RgbImage& MenuAtStart() {
   static const RgbImage image =
       ExpectedScreen(kWindowSize).Draw("ImagePozadi", kImagePozadi).Draw("Alabaster2", kAlabaster2).Image();
   return image;
+}
+
+// The program handles its events one after another, and draws again what
+// another window uncovered when it comes to that event. So once the menu's
+// corner, covered and uncovered after some input, shows the menu again, the
+// input before has been handled: the marker a test waits for when what it
+// checks is that the input did nothing. The corner lies clear of the title
+// that is lit at start and of a message box in the middle of the screen.
+constexpr ui::Rect kMenuCorner{0, 0, 160, 120};
+
+// Puts another window over the menu's corner and takes it away again; the
+// part of the window returned shows the menu again once the program has
+// drawn it.
+TopLevelWindow CoverAndUncoverTheCorner(XServer& x, const TopLevelWindow& window) {
+  TopLevelWindow corner = window;
+  corner.frame = kMenuCorner.Offset({window.frame.left, window.frame.top});
+  x.CoverAndUncover(corner.frame);
+  return corner;
 }
 
 std::string Describe(const AudioLevel& level) {
@@ -194,11 +211,11 @@ TEST_F(SongStart, ClickWhenTheSongFileIsGoneDoesNothing) {
   ASSERT_TRUE(std::filesystem::remove(program.SongFile("alabaste.xm")));
 
   Input(x_).Click(OnScreen(window, kAlabaster2Centre));
-  // Nothing happens, so there is nothing to wait for: give the click the
-  // time a song start would take, then look.
-  std::this_thread::sleep_for(milliseconds(500));
-  EXPECT_TRUE(program.Process().Running());
+  // Nothing happens, so the test waits until the corner, uncovered after
+  // the click, is drawn again: by then the click has been handled.
+  CoverAndUncoverTheCorner(x_, window);
   EXPECT_TRUE(WindowShows(x_, window, MenuAtStart(), Match::Rgb565));
+  EXPECT_TRUE(program.Process().Running());
 
   // The close request is handled after the click, so once the program has
   // ended everything the click did is in the audio file.
@@ -363,7 +380,9 @@ TEST_F(MessageBox, KeysThatDoNotAnswerItAndClicksBesideOkLeaveItUp) {
   x_.Focus(window.id);
   input.Click(OnScreen(window, {320, 165}));  // the next title of the menu
   input.Click(OnScreen(window, {40, 40}));    // the menu's background
-  std::this_thread::sleep_for(milliseconds(300));
+  const TopLevelWindow corner = CoverAndUncoverTheCorner(x_, window);
+  EXPECT_TRUE(WindowShows(x_, corner, MenuAtStart().Crop(kMenuCorner), Match::Rgb565))
+      << "the program did not draw the menu's corner again, so it did not get through the input before";
   EXPECT_TRUE(program.Process().Running());
   EXPECT_TRUE(x_.WaitForWindow([&](const TopLevelWindow& w) { return w.id == box->id; }, kDrawTimeout))
       << "the box went";
@@ -383,13 +402,10 @@ TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
 
   // Another window comes and goes over the menu's top-left corner, away from
   // the box; the menu must show there again.
-  const ui::Rect corner{0, 0, 160, 120};
-  ASSERT_TRUE(ui::Intersect(corner.Offset({window.frame.left, window.frame.top}), box->frame).IsEmpty())
+  ASSERT_TRUE(ui::Intersect(kMenuCorner.Offset({window.frame.left, window.frame.top}), box->frame).IsEmpty())
       << "the corner lies under the box";
-  x_.CoverAndUncover(corner.Offset({window.frame.left, window.frame.top}));
-  TopLevelWindow part = window;
-  part.frame = corner.Offset({window.frame.left, window.frame.top});
-  EXPECT_TRUE(WindowShows(x_, part, MenuAtStart().Crop(corner), Match::Rgb565));
+  const TopLevelWindow part = CoverAndUncoverTheCorner(x_, window);
+  EXPECT_TRUE(WindowShows(x_, part, MenuAtStart().Crop(kMenuCorner), Match::Rgb565));
 
   Input(x_).Key("Return");
   EXPECT_TRUE(EndsWith(program, 1));
