@@ -38,24 +38,6 @@ const RgbImage& MenuAtStart() {
   return image;
 }
 
-// The program handles its events one after another, and draws again what
-// another window uncovered when it comes to that event. So once the menu's
-// corner, covered and uncovered after some input, shows the menu again, the
-// input before has been handled: the marker a test waits for when what it
-// checks is that the input did nothing. The corner lies clear of the title
-// that is lit at start and of a message box in the middle of the screen.
-constexpr ui::Rect kMenuCorner{0, 0, 160, 120};
-
-// Puts another window over the menu's corner and takes it away again; the
-// part of the window returned shows the menu again once the program has
-// drawn it.
-TopLevelWindow CoverAndUncoverTheCorner(XServer& x, const TopLevelWindow& window) {
-  TopLevelWindow corner = window;
-  corner.frame = kMenuCorner.Offset({window.frame.left, window.frame.top});
-  x.CoverAndUncover(corner.frame);
-  return corner;
-}
-
 std::string Describe(const AudioLevel& level) {
   return std::to_string(level.bytes) + " bytes of audio, peak " + std::to_string(level.peak) + ", " +
          std::to_string(level.nonFinite) + " samples not finite";
@@ -211,11 +193,11 @@ TEST_F(SongStart, ClickWhenTheSongFileIsGoneDoesNothing) {
   ASSERT_TRUE(std::filesystem::remove(program.SongFile("alabaste.xm")));
 
   Input(x_).Click(OnScreen(window, kAlabaster2Centre));
-  // Nothing happens, so the test waits until the corner, uncovered after
-  // the click, is drawn again: by then the click has been handled.
-  CoverAndUncoverTheCorner(x_, window);
-  EXPECT_TRUE(WindowShows(x_, window, MenuAtStart(), Match::Rgb565));
+  // Nothing happens, so the test waits for something that happens after
+  // the click: the menu's corner drawn again once another window uncovered it.
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x_, window, kMenuCorner, MenuAtStart()));
   EXPECT_TRUE(program.Process().Running());
+  EXPECT_TRUE(WindowShows(x_, window, MenuAtStart(), Match::Rgb565));
 
   // The close request is handled after the click, so once the program has
   // ended everything the click did is in the audio file.
@@ -380,9 +362,7 @@ TEST_F(MessageBox, KeysThatDoNotAnswerItAndClicksBesideOkLeaveItUp) {
   x_.Focus(window.id);
   input.Click(OnScreen(window, {320, 165}));  // the next title of the menu
   input.Click(OnScreen(window, {40, 40}));    // the menu's background
-  const TopLevelWindow corner = CoverAndUncoverTheCorner(x_, window);
-  EXPECT_TRUE(WindowShows(x_, corner, MenuAtStart().Crop(kMenuCorner), Match::Rgb565))
-      << "the program did not draw the menu's corner again, so it did not get through the input before";
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x_, window, kMenuCorner, MenuAtStart()));
   EXPECT_TRUE(program.Process().Running());
   EXPECT_TRUE(x_.WaitForWindow([&](const TopLevelWindow& w) { return w.id == box->id; }, kDrawTimeout))
       << "the box went";
@@ -404,8 +384,7 @@ TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
   // the box; the menu must show there again.
   ASSERT_TRUE(ui::Intersect(kMenuCorner.Offset({window.frame.left, window.frame.top}), box->frame).IsEmpty())
       << "the corner lies under the box";
-  const TopLevelWindow part = CoverAndUncoverTheCorner(x_, window);
-  EXPECT_TRUE(WindowShows(x_, part, MenuAtStart().Crop(kMenuCorner), Match::Rgb565));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x_, window, kMenuCorner, MenuAtStart()));
 
   Input(x_).Key("Return");
   EXPECT_TRUE(EndsWith(program, 1));

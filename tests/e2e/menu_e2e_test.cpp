@@ -246,7 +246,7 @@ TEST(Keys, HoldingEscWithAutoRepeatActsOnceOnTheRealRelease) {
   EXPECT_TRUE(WindowShows(x, window, Menu("Help2", true), Match::Rgb565)) << "nothing happens while Esc is held";
   input.KeyUp("Escape");
   EXPECT_TRUE(WindowShows(x, window, Menu("Help2"), Match::Rgb565)) << "the release hides the credits";
-  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Help2")));
   EXPECT_TRUE(program.Process().Running()) << "one release, one action: the program goes on";
 
   x.SendCloseRequest(window.id);
