@@ -534,18 +534,21 @@ std::optional<std::size_t> HeapInUse() {
 }
 
 // A close never waits for the audio callback, so the modules it may still be
-// reading are freed by a later call once it has let go of them. Once it has
-// played the song started last it reads no older one, and the close frees
-// them all.
-void LetTheCallbackLetGo(OpenMptPlayer& player) {
-  ASSERT_TRUE(Heard(player));
+// reading are freed by a later call once it has let go of them. Once three
+// more buffers have reached the device's file after a close, the callback
+// has faded out and reads none, and a second close frees them all.
+void LetTheCallbackLetGo(OpenMptPlayer& player, const std::filesystem::path& output) {
+  ASSERT_TRUE(player.MIDASclose());
+  ASSERT_TRUE(WrittenUpTo(output, BytesWritten(output) + 3 * kBufferBytes)) << "after the close";
   ASSERT_TRUE(player.MIDASclose());
 }
 
 TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
   const ScratchDir scratch;
   scratch.AddFile("MUSICDAT/intros.xm", AsString(MakeFixtureXm(kLow)));
-  const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  const auto output = scratch.Path() / "out.raw";
+  const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const ScopedEnv file("SDL_DISKAUDIOFILE", output.string());
   const Footprint before;
   {
     OpenMptPlayer player;
@@ -554,7 +557,7 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
     for (int i = 0; i < 50; ++i) {
       playback.StartSong(kSongTable[kIntroSongRow].path);
     }
-    LetTheCallbackLetGo(player);
+    LetTheCallbackLetGo(player, output);
     const Footprint warm;
     const auto heapWarm = HeapInUse();
     for (int i = 0; i < 1000; ++i) {
@@ -565,9 +568,7 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
       }
       ASSERT_TRUE(player.MIDASclose());
     }
-    // The same state as after the warm-up: one song started and closed last.
-    playback.StartSong(kSongTable[kIntroSongRow].path);
-    LetTheCallbackLetGo(player);
+    LetTheCallbackLetGo(player, output);
     const Footprint after;
     EXPECT_EQ(after.threads, warm.threads);
     EXPECT_EQ(after.files, warm.files);
