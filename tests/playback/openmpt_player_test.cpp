@@ -585,7 +585,15 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
     ASSERT_TRUE(player.MIDASinit());
     ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
   }
-  const Footprint end;
+  // A joined thread is still listed for a moment after the join returns,
+  // until the kernel has finished its exit, so the count is awaited.
+  Footprint end;
+  PollUntil(
+      [&] {
+        end = Footprint{};
+        return end.threads == before.threads;
+      },
+      kDeviceTimeout);
   EXPECT_EQ(end.threads, before.threads) << "the device and SDL's audio are released";
   EXPECT_EQ(end.files, before.files);
 }
