@@ -1,5 +1,5 @@
 // The real module player: rendering offline through the audio callback's own
-// render step, and playing through SDL's disk and dummy audio drivers.
+// render step, and playing through SDL's disk audio driver.
 #include "playback/openmpt_player.h"
 
 #include <gtest/gtest.h>
