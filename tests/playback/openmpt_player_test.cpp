@@ -459,6 +459,16 @@ testing::AssertionResult WrittenUpTo(const std::filesystem::path& path, std::uin
                                      << kDeviceTimeout.count() << " ms, not " << bytes;
 }
 
+// Waits, right after a close, until the callback has faded out and the device
+// has written the fade. The callback fades out in the first 5 ms of the next
+// buffer it begins, and SDL may hold one buffer rendered but not yet written
+// (a buffer partly in the file has been handed over whole), so that is done
+// once the file reaches two buffers past the end of the one it holds now.
+testing::AssertionResult FadedOutAfterTheClose(const std::filesystem::path& path) {
+  const std::uintmax_t handedOver = (BytesWritten(path) + kBufferBytes - 1) / kBufferBytes * kBufferBytes;
+  return WrittenUpTo(path, handedOver + 2 * kBufferBytes);
+}
+
 // Waits until the audio callback has rendered the song started last audibly.
 testing::AssertionResult Heard(const OpenMptPlayer& player) {
   if (PollUntil([&] { return player.SoundedSinceClose(); }, kDeviceTimeout)) {
@@ -493,16 +503,13 @@ TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilenc
     playback.StartSong(kSongTable[1].path);
     EXPECT_TRUE(Heard(player)) << "after the song change";
     ASSERT_TRUE(player.MIDASclose());
-    // The close does not wait: the callback fades out at the start of its
-    // next buffer, while the buffer it may be rendering now, and the end of
-    // the last one that the file's stdio buffer still holds, are on their way
-    // to the file. Once three more buffers have reached it, only silence may
-    // follow.
-    ASSERT_TRUE(WrittenUpTo(output, BytesWritten(output) + 3 * kBufferBytes)) << "after the close";
+    // The close does not wait; once the fade has reached the file, only
+    // silence may follow.
+    ASSERT_TRUE(FadedOutAfterTheClose(output));
     closedAt = BytesWritten(output) / sizeof(float);
-    // The device goes on while the player is closed; two buffers of it show
-    // that it stays silent.
-    EXPECT_TRUE(WrittenUpTo(output, closedAt * sizeof(float) + 2 * kBufferBytes)) << "while closed";
+    // The device goes on while the player is closed, silently: a buffer of
+    // it here, and the ones the player's end plays out.
+    EXPECT_TRUE(WrittenUpTo(output, closedAt * sizeof(float) + kBufferBytes + 1)) << "while closed";
   }
   const auto samples = ReadFloats(output);
   ASSERT_GT(samples.size(), closedAt + 2 * OpenMptPlayer::kBufferFrames) << "the device went on after the close";
@@ -534,12 +541,11 @@ std::optional<std::size_t> HeapInUse() {
 }
 
 // A close never waits for the audio callback, so the modules it may still be
-// reading are freed by a later call once it has let go of them. Once three
-// more buffers have reached the device's file after a close, the callback
-// has faded out and reads none, and a second close frees them all.
+// reading are freed by a later call once it has let go of them. Once it has
+// faded out after a close it reads none, and a second close frees them all.
 void LetTheCallbackLetGo(OpenMptPlayer& player, const std::filesystem::path& output) {
   ASSERT_TRUE(player.MIDASclose());
-  ASSERT_TRUE(WrittenUpTo(output, BytesWritten(output) + 3 * kBufferBytes)) << "after the close";
+  ASSERT_TRUE(FadedOutAfterTheClose(output));
   ASSERT_TRUE(player.MIDASclose());
 }
 
