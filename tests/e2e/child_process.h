@@ -11,8 +11,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/playback/poll_until.h"
 
 namespace ombrel::e2e {
 
@@ -87,17 +88,7 @@ class ChildProcess {
 // it fails or takes longer than `timeout`.
 void RunTool(const LaunchOptions& options, milliseconds timeout);
 
-// Polls `done` until it holds or the time is up; true when it held. The
-// condition is tried once more at the deadline, so a slow machine that misses
-// every poll still gets its answer.
-template <typename Condition>
-bool PollUntil(Condition done, milliseconds timeout, milliseconds step = milliseconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(step);
-  }
-  return done();
-}
+// Every wait for the program or the server polls what it waits for.
+using test::PollUntil;
 
 }  // namespace ombrel::e2e

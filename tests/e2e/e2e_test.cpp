@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/harness.h"
 #include "tests/playback/xm_fixture.h"
@@ -188,9 +187,9 @@ TEST_F(SongStart, ClickWhenTheSongFileIsGoneDoesNothing) {
   ASSERT_TRUE(std::filesystem::remove(program.SongFile("alabaste.xm")));
 
   Input(x_).Click(OnScreen(window, kAlabaster2Centre));
-  // Nothing happens, so there is nothing to wait for: give the click the
-  // time a song start would take, then look.
-  std::this_thread::sleep_for(milliseconds(500));
+  // Nothing happens, so the test waits for something that happens after
+  // the click: the menu's corner drawn again once another window uncovered it.
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x_, window, kMenuCorner, MenuAtStart()));
   EXPECT_TRUE(program.Process().Running());
   EXPECT_TRUE(WindowShows(x_, window, MenuAtStart(), Match::Rgb565));
 
@@ -357,7 +356,7 @@ TEST_F(MessageBox, KeysThatDoNotAnswerItAndClicksBesideOkLeaveItUp) {
   x_.Focus(window.id);
   input.Click(OnScreen(window, {320, 165}));  // the next title of the menu
   input.Click(OnScreen(window, {40, 40}));    // the menu's background
-  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x_, window, kMenuCorner, MenuAtStart()));
   EXPECT_TRUE(program.Process().Running());
   EXPECT_TRUE(x_.WaitForWindow([&](const TopLevelWindow& w) { return w.id == box->id; }, kDrawTimeout))
       << "the box went";
@@ -377,13 +376,9 @@ TEST_F(MessageBox, TheMainWindowIsRedrawnBehindIt) {
 
   // Another window comes and goes over the menu's top-left corner, away from
   // the box; the menu must show there again.
-  const ui::Rect corner{0, 0, 160, 120};
-  ASSERT_TRUE(ui::Intersect(corner.Offset({window.frame.left, window.frame.top}), box->frame).IsEmpty())
+  ASSERT_TRUE(ui::Intersect(kMenuCorner.Offset({window.frame.left, window.frame.top}), box->frame).IsEmpty())
       << "the corner lies under the box";
-  x_.CoverAndUncover(corner.Offset({window.frame.left, window.frame.top}));
-  TopLevelWindow part = window;
-  part.frame = corner.Offset({window.frame.left, window.frame.top});
-  EXPECT_TRUE(WindowShows(x_, part, MenuAtStart().Crop(corner), Match::Rgb565));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x_, window, kMenuCorner, MenuAtStart()));
 
   Input(x_).Key("Return");
   EXPECT_TRUE(EndsWith(program, 1));

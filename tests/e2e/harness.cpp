@@ -214,4 +214,14 @@ testing::AssertionResult WindowShows(XServer& server, const TopLevelWindow& wind
                                      << "\n  expected: " << expectedFile.string();
 }
 
+testing::AssertionResult DrawsAgainWhatWasUncovered(XServer& server, const TopLevelWindow& window, ui::Rect part,
+                                                    const RgbImage& expected, Match match) {
+  TopLevelWindow uncovered = window;
+  uncovered.frame = part.Offset({window.frame.left, window.frame.top});
+  server.CoverAndUncover(uncovered.frame);
+  testing::AssertionResult drawn = WindowShows(server, uncovered, expected.Crop(part), match);
+  if (!drawn) drawn << "\n  (the part another window uncovered was not drawn again)";
+  return drawn;
+}
+
 }  // namespace ombrel::e2e

@@ -129,6 +129,19 @@ testing::AssertionResult EndsWith(ProgramUnderTest& program, int exitCode, milli
 testing::AssertionResult WindowShows(XServer& server, const TopLevelWindow& window, const RgbImage& expected,
                                      Match match = Match::Exact, milliseconds timeout = kDrawTimeout);
 
+// A part of the menu window, its top-left corner, that a message box in the
+// middle of a 640 x 480 screen leaves clear.
+inline constexpr ui::Rect kMenuCorner{0, 0, 160, 120};
+
+// Puts another window over `part` of `window` (in the window's coordinates)
+// and takes it away again, then waits until the program has drawn that part
+// again as `expected` (given for the whole window) shows it. The program takes
+// its events in turn, so once it has, every input given before has been
+// handled: the event to wait for when what a test checks is that some input
+// did nothing.
+testing::AssertionResult DrawsAgainWhatWasUncovered(XServer& server, const TopLevelWindow& window, ui::Rect part,
+                                                    const RgbImage& expected, Match match = Match::Rgb565);
+
 // What the program says at its start on a desktop that does not offer
 // 640 x 480: the message, then the failure in the error box.
 inline constexpr const char* kFullScreenFailedMessage = "Nelze inicializovat DirectDraw!";

@@ -239,14 +239,17 @@ TEST(Keys, HoldingEscWithAutoRepeatActsOnceOnTheRealRelease) {
   ASSERT_TRUE(WindowShows(x, window, Menu("Help2", true), Match::Rgb565));
 
   // The server repeats a held key; the first repeat comes after about half
-  // a second, then many a second.
+  // a second, then many a second. A user's hand holds the key for a while,
+  // so here the time is the input itself; the corner drawn again afterwards
+  // shows that the program has taken every repeat before the screen is read.
   x.Focus(window.id);
   input.KeyDown("Escape");
   std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Help2", true)));
   EXPECT_TRUE(WindowShows(x, window, Menu("Help2", true), Match::Rgb565)) << "nothing happens while Esc is held";
   input.KeyUp("Escape");
   EXPECT_TRUE(WindowShows(x, window, Menu("Help2"), Match::Rgb565)) << "the release hides the credits";
-  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Help2")));
   EXPECT_TRUE(program.Process().Running()) << "one release, one action: the program goes on";
 
   x.SendCloseRequest(window.id);
@@ -366,7 +369,10 @@ TEST(WindowManager, TheMessageBoxStaysAboveTheMenuAndKeepsTheKeyboard) {
   };
   EXPECT_TRUE(PollUntil(boxAbove, kDrawTimeout)) << "the box is not above the menu";
   input.Click(OnScreen(window, {40, 40}));  // the user clicks the menu behind it
-  std::this_thread::sleep_for(milliseconds(300));
+  // The manager passes a click on to the program in the same step in which
+  // it raises the clicked window, so once the program has handled the click,
+  // the manager has done what it does for it.
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Alabaster2")));
   EXPECT_TRUE(boxAbove()) << "a click on the menu brought it above the box";
   EXPECT_TRUE(PollUntil([&] { return x.FocusedWindow() == box->id; }, kDrawTimeout))
       << "the keyboard went to " << x.FocusedWindow();

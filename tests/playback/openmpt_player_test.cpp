@@ -1,5 +1,5 @@
 // The real module player: rendering offline through the audio callback's own
-// render step, and playing through SDL's disk and dummy audio drivers.
+// render step, and playing through SDL's disk audio driver.
 #include "playback/openmpt_player.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +23,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
 #include "playback/playback.h"
+#include "tests/playback/poll_until.h"
 #include "tests/playback/scratch_dir.h"
 #include "tests/playback/xm_fixture.h"
 #include "testing/recording_shell.h"
@@ -433,8 +433,49 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
   }
 }
 
+// How long a wait for the audio device may take. Generous, since the
+// sanitizer build runs several times slower and CI runs many tests at once on
+// two cores; a passing test never waits it out.
+constexpr auto kDeviceTimeout = milliseconds(10000);
 
-constexpr auto kBufferTime = milliseconds(1000 * OpenMptPlayer::kBufferFrames / kRate + 1);
+// One buffer of the device's output as SDL's disk driver writes it.
+constexpr std::uintmax_t kBufferBytes =
+    sizeof(float) * OpenMptPlayer::kChannels * OpenMptPlayer::kBufferFrames;
+
+// What the disk driver has written to `path` so far.
+std::uintmax_t BytesWritten(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Waits until the disk driver has written at least `bytes` to `path`.
+testing::AssertionResult WrittenUpTo(const std::filesystem::path& path, std::uintmax_t bytes) {
+  if (PollUntil([&] { return BytesWritten(path) >= bytes; }, kDeviceTimeout)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the device wrote " << BytesWritten(path) << " bytes within "
+                                     << kDeviceTimeout.count() << " ms, not " << bytes;
+}
+
+// Waits, right after a close, until the callback has faded out and the device
+// has written the fade. The callback fades out in the first 5 ms of the next
+// buffer it begins, and SDL may hold one buffer rendered but not yet written
+// (a buffer partly in the file has been handed over whole), so that is done
+// once the file reaches two buffers past the end of the one it holds now.
+testing::AssertionResult FadedOutAfterTheClose(const std::filesystem::path& path) {
+  const std::uintmax_t handedOver = (BytesWritten(path) + kBufferBytes - 1) / kBufferBytes * kBufferBytes;
+  return WrittenUpTo(path, handedOver + 2 * kBufferBytes);
+}
+
+// Waits until the audio callback has rendered the song started last audibly.
+testing::AssertionResult Heard(const OpenMptPlayer& player) {
+  if (PollUntil([&] { return player.SoundedSinceClose(); }, kDeviceTimeout)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the song started last was not heard within "
+                                     << kDeviceTimeout.count() << " ms";
+}
 
 std::vector<float> ReadFloats(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -458,17 +499,17 @@ TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilenc
     FailOnMessage(shell);
     Playback playback(player, shell);
     playback.StartSong(kSongTable[0].path);
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_TRUE(player.SoundedSinceClose());
+    EXPECT_TRUE(Heard(player));
     playback.StartSong(kSongTable[1].path);
-    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(Heard(player)) << "after the song change";
     ASSERT_TRUE(player.MIDASclose());
-    // The close does not wait: the callback fades out in its next buffer,
-    // and what it rendered may still be on its way to the file. Two buffers
-    // later, only silence may follow.
-    std::this_thread::sleep_for(2 * kBufferTime);
-    closedAt = std::filesystem::file_size(output) / sizeof(float);
-    std::this_thread::sleep_for(2 * kBufferTime);
+    // The close does not wait; once the fade has reached the file, only
+    // silence may follow.
+    ASSERT_TRUE(FadedOutAfterTheClose(output));
+    closedAt = BytesWritten(output) / sizeof(float);
+    // The device goes on while the player is closed, silently: a buffer of
+    // it here, and the ones the player's end plays out.
+    EXPECT_TRUE(WrittenUpTo(output, closedAt * sizeof(float) + kBufferBytes + 1)) << "while closed";
   }
   const auto samples = ReadFloats(output);
   ASSERT_GT(samples.size(), closedAt + 2 * OpenMptPlayer::kBufferFrames) << "the device went on after the close";
@@ -500,17 +541,20 @@ std::optional<std::size_t> HeapInUse() {
 }
 
 // A close never waits for the audio callback, so the modules it may still be
-// reading are freed by a later call once it has let go of them. This gives it
-// a few buffers' time and lets the player free them.
-void LetTheCallbackLetGo(OpenMptPlayer& player) {
-  std::this_thread::sleep_for(3 * kBufferTime);
+// reading are freed by a later call once it has let go of them. Once it has
+// faded out after a close it reads none, and a second close frees them all.
+void LetTheCallbackLetGo(OpenMptPlayer& player, const std::filesystem::path& output) {
+  ASSERT_TRUE(player.MIDASclose());
+  ASSERT_TRUE(FadedOutAfterTheClose(output));
   ASSERT_TRUE(player.MIDASclose());
 }
 
 TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
   const ScratchDir scratch;
   scratch.AddFile("MUSICDAT/intros.xm", AsString(MakeFixtureXm(kLow)));
-  const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  const auto output = scratch.Path() / "out.raw";
+  const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const ScopedEnv file("SDL_DISKAUDIOFILE", output.string());
   const Footprint before;
   {
     OpenMptPlayer player;
@@ -520,18 +564,18 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
     for (int i = 0; i < 50; ++i) {
       playback.StartSong(kSongTable[kIntroSongRow].path);
     }
-    LetTheCallbackLetGo(player);
+    LetTheCallbackLetGo(player, output);
     const Footprint warm;
     const auto heapWarm = HeapInUse();
     for (int i = 0; i < 1000; ++i) {
       playback.StartSong(kSongTable[kIntroSongRow].path);
       if (i % 100 == 0) {
         // Now and then the callback takes the song, so the close has to fade.
-        std::this_thread::sleep_for(milliseconds(50));
+        ASSERT_TRUE(Heard(player)) << "cycle " << i;
       }
       ASSERT_TRUE(player.MIDASclose());
     }
-    LetTheCallbackLetGo(player);
+    LetTheCallbackLetGo(player, output);
     const Footprint after;
     EXPECT_EQ(after.threads, warm.threads);
     EXPECT_EQ(after.files, warm.files);
@@ -548,7 +592,15 @@ TEST(SdlPlayerTest, ThousandStartCloseCyclesLeaveNoGrowth) {
     ASSERT_TRUE(player.MIDASinit());
     ASSERT_TRUE(player.MIDASstartBackgroundPlay(0));
   }
-  const Footprint end;
+  // A joined thread is still listed for a moment after the join returns,
+  // until the kernel has finished its exit, so the count is awaited.
+  Footprint end;
+  PollUntil(
+      [&] {
+        end = Footprint{};
+        return end.threads == before.threads;
+      },
+      kDeviceTimeout);
   EXPECT_EQ(end.threads, before.threads) << "the device and SDL's audio are released";
   EXPECT_EQ(end.files, before.files);
 }
