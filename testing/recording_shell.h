@@ -21,14 +21,14 @@ struct OrderlyStopped {};
 
 // What the shell does with a message besides writing it down.
 enum class OnMessage {
-  kKeep,   // nothing more: the test reads the log
-  kPrint,  // also writes it on stderr, where a benchmark that fails shows why
+  Keep,   // nothing more: the test reads the log
+  Print,  // also writes it on stderr, where a benchmark that fails shows why
 };
 
 // What the orderly stop does once it is written down.
 enum class OnStop {
-  kThrow,   // throws OrderlyStopped
-  kReturn,  // comes back, against the shell's promise, so the shell aborts
+  Throw,   // throws OrderlyStopped
+  Return,  // comes back, against the shell's promise, so the shell aborts
             // the process: for benchmarks, where any stop is a failure, and
             // for the test of that guard
 };
@@ -37,11 +37,11 @@ class RecordingShell final : public Shell {
  public:
   using Log = std::vector<std::string>;
 
-  explicit RecordingShell(OnMessage onMessage = OnMessage::kKeep, OnStop onStop = OnStop::kThrow)
+  explicit RecordingShell(OnMessage onMessage = OnMessage::Keep, OnStop onStop = OnStop::Throw)
       : log_(ownLog_), onMessage_(onMessage), onStop_(onStop) {}
   // Writes into a log that other fakes write into as well, so that the order
   // of the dialogs, the stop and their calls shows in one list.
-  explicit RecordingShell(Log& log, OnMessage onMessage = OnMessage::kKeep, OnStop onStop = OnStop::kThrow)
+  explicit RecordingShell(Log& log, OnMessage onMessage = OnMessage::Keep, OnStop onStop = OnStop::Throw)
       : log_(log), onMessage_(onMessage), onStop_(onStop) {}
   RecordingShell(const RecordingShell&) = delete;
   RecordingShell& operator=(const RecordingShell&) = delete;
@@ -54,7 +54,7 @@ class RecordingShell final : public Shell {
   void ShowMessageDialog(std::string_view text) override {
     log_.push_back("ShowMessageDialog(" + std::string(text) + ")");
     messages_.emplace_back(text);
-    if (onMessage_ == OnMessage::kPrint) {
+    if (onMessage_ == OnMessage::Print) {
       std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
     }
     if (duringDialog) {
@@ -75,7 +75,7 @@ class RecordingShell final : public Shell {
     if (duringStop) {
       duringStop();
     }
-    if (onStop_ == OnStop::kThrow) {
+    if (onStop_ == OnStop::Throw) {
       throw OrderlyStopped{};
     }
     std::fprintf(stderr, "orderly stop: the process ends here\n");

@@ -80,7 +80,7 @@ int RunLayer(const std::filesystem::path& guardian, int holdMs) {
   ui::SdlPlatform platform;
   platform.CreateWindow({.title = "bench", .size = kWindowSize, .position = {100, 100}, .icon = nullptr});
   SdlDisplayLibrary library(guardian);
-  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
+  test::RecordingShell shell{test::OnMessage::Print, test::OnStop::Return};
   std::unique_ptr<TDirectDraw> object;
   TDirectDrawSurface* primary = nullptr;
   TDirectDrawSurface* back = nullptr;

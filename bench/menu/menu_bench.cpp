@@ -53,13 +53,13 @@ void Report(const std::string& name, std::vector<double> values, const char* uni
 }
 
 // What one pixel of the window shows: the title picture, black, or the menu.
-enum class Shows { kBlack, kTitlePicture, kMenu, kOther };
+enum class Shows { Black, TitlePicture, Menu, Other };
 
 Shows Classify(ui::Rgb888 p, ui::Rgb888 title, ui::Rgb888 menu) {
-  if (p == ui::Rgb888{0, 0, 0}) return Shows::kBlack;
-  if (p == title) return Shows::kTitlePicture;
-  if (p == menu) return Shows::kMenu;
-  return Shows::kOther;
+  if (p == ui::Rgb888{0, 0, 0}) return Shows::Black;
+  if (p == title) return Shows::TitlePicture;
+  if (p == menu) return Shows::Menu;
+  return Shows::Other;
 }
 
 // The process's user and system time so far, in seconds, and its GUI
@@ -104,16 +104,16 @@ void OneVisit(Figures& figures, const std::string& condition, bool measureIdle) 
   const ui::Rgb888 title = titleImage.At(at.x, at.y), menu = menuImage.At(at.x, at.y);
 
   std::optional<Clock::time_point> audible, titleShown, titleHidden, menuShown;
-  Shows last = Shows::kBlack;
+  Shows last = Shows::Black;
   PollUntil(
       [&] {
         const auto now = Clock::now();
         if (!audible && program.Audio().Audible()) audible = now;
         const Shows shows = Classify(x.Grab({probe.x, probe.y, 1, 1}).At(0, 0), title, menu);
         if (shows != last) {
-          if (shows == Shows::kTitlePicture && !titleShown) titleShown = now;
-          if (shows == Shows::kBlack && titleShown && !titleHidden) titleHidden = now;
-          if (shows == Shows::kMenu && !menuShown) menuShown = now;
+          if (shows == Shows::TitlePicture && !titleShown) titleShown = now;
+          if (shows == Shows::Black && titleShown && !titleHidden) titleHidden = now;
+          if (shows == Shows::Menu && !menuShown) menuShown = now;
           last = shows;
         }
         return menuShown.has_value();

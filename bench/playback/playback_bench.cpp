@@ -105,7 +105,7 @@ void SongChange(benchmark::State& state) {
     return;
   }
   OpenMptPlayer player;
-  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
+  test::RecordingShell shell{test::OnMessage::Print, test::OnStop::Return};
   Playback playback(player, shell);
   playback.StartSong(from.path);
   std::mt19937 random(static_cast<unsigned>(state.range(0)));
@@ -140,7 +140,7 @@ void PlaybackCpu(benchmark::State& state) {
     return;
   }
   OpenMptPlayer player;
-  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
+  test::RecordingShell shell{test::OnMessage::Print, test::OnStop::Return};
   Playback playback(player, shell);
   constexpr auto kListen = std::chrono::seconds(3);
   for (auto _ : state) {

@@ -81,7 +81,7 @@ struct MenuScreen {
   InTheSongFolder songFolder;
   ui::HeadlessPlatform platform;
   test::RecordingPlayer player;
-  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
+  test::RecordingShell shell{test::OnMessage::Print, test::OnStop::Return};
   Playback playback{player, shell};
   // Outlives the application, whose end gives the display back.
   test::Log displayCalls;
@@ -235,7 +235,7 @@ void PointerMove(benchmark::State& state, const MoveCase& c) {
 void BuildMainScreen(benchmark::State& state) {
   ui::HeadlessPlatform platform;
   test::RecordingPlayer player;
-  test::RecordingShell shell{test::OnMessage::kPrint, test::OnStop::kReturn};
+  test::RecordingShell shell{test::OnMessage::Print, test::OnStop::Return};
   Playback playback(player, shell);
   ui::Application app(platform);
   test::Log displayCalls;
@@ -363,7 +363,7 @@ const PresentCase kPresentCases[] = {
 
 // Which window the rectangles go to: the platform's, or the baseline's that
 // blits from one source surface made once.
-enum class PresentThrough { kPlatform, kOneSourceSurface };
+enum class PresentThrough { Platform, OneSourceSurface };
 
 void SdlPresent(benchmark::State& state, const PresentCase& c, PresentThrough through) {
   MenuScreen menu;  // for a framebuffer with the menu in it
@@ -371,7 +371,7 @@ void SdlPresent(benchmark::State& state, const PresentCase& c, PresentThrough th
   const ui::Image16& framebuffer = menu.form.Framebuffer();
   long px = 0;
   for (const ui::Rect& r : rects) px += static_cast<long>(r.width) * r.height;
-  if (through == PresentThrough::kPlatform) {
+  if (through == PresentThrough::Platform) {
     PlatformWindow window;
     for (auto _ : state) window.Present(framebuffer, rects);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " video driver");
@@ -411,10 +411,10 @@ void RegisterAll() {
   }
   for (const PresentCase& c : kPresentCases) {
     benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c,
-                                 PresentThrough::kPlatform)
+                                 PresentThrough::Platform)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("SdlPresent/OneSourceSurface/") + c.name).c_str(), SdlPresent, c,
-                                 PresentThrough::kOneSourceSurface)
+                                 PresentThrough::OneSourceSurface)
         ->Unit(benchmark::kMicrosecond);
   }
 }

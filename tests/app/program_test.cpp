@@ -161,9 +161,9 @@ TEST_F(Program, StartupChecksRefuseInTheirOrderWithOneMessage) {
       {"several songs missing, one message", 96, {"alabaste.xm", "sweet.xm", "yeah.xm"}, {}, false, {}, kSongsMissing},
       {"a folder in a song's place", 96, {"brain.xm"}, {"brain.xm"}, false, {}, kSongsMissing},
       {"no song folder", 96, {}, {}, true, {}, kSongsMissing},
-      {"no audio output", 96, {}, {}, false, {Operation::kInit}, kAudioFailure},
-      {"background play fails", 96, {}, {}, false, {Operation::kStartBackgroundPlay}, kAudioFailure},
-      {"the start-up song cannot be loaded", 96, {}, {}, false, {Operation::kLoadModule}, kAudioFailure},
+      {"no audio output", 96, {}, {}, false, {Operation::Init}, kAudioFailure},
+      {"background play fails", 96, {}, {}, false, {Operation::StartBackgroundPlay}, kAudioFailure},
+      {"the start-up song cannot be loaded", 96, {}, {}, false, {Operation::LoadModule}, kAudioFailure},
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +223,7 @@ TEST_F(Program, AnAudioFailureOnAClickIsShownThenTheProgramStopsInOrderWithExitC
   ui::HeadlessPlatform platform;
   platform.Wait(kIntro);
   platform.PostAction([&] {
-    player_.failing = {Operation::kInit};
+    player_.failing = {Operation::Init};
     player_.errorText = "No audio output device could be opened (no sound card).";
   });
   platform.Click(300, 120);  // the first title is lit when the menu comes up
@@ -244,7 +244,7 @@ TEST_F(Program, AnAudioFailureOnAClickIsShownThenTheProgramStopsInOrderWithExitC
 TEST_F(Program, AFailureOfTheIntroSongIsAnsweredWithThePointerStillHidden) {
   ui::HeadlessPlatform platform;
   player_.onCall = [&](const std::string& call) {
-    if (call == "MIDASloadModule(MUSICDAT\\intros.xm)") player_.failing = {Operation::kPlayModule};
+    if (call == "MIDASloadModule(MUSICDAT\\intros.xm)") player_.failing = {Operation::PlayModule};
   };
   bool pointerShown = true;
   platform.onDialog = [&](const auto&) { pointerShown = platform.PointerVisible(); };
@@ -271,7 +271,7 @@ TEST_F(Program, ClosingTakesTheWindowOffTheScreenBeforeTheMusicStops) {
 TEST_F(Program, APlayerThatCannotBeClosedOnTheWayOutIsReportedWithExitCodeOne) {
   ui::HeadlessPlatform platform;
   platform.Wait(kIntro);
-  platform.PostAction([&] { player_.failing = {Operation::kClose}; });
+  platform.PostAction([&] { player_.failing = {Operation::Close}; });
   platform.Key(Type::KeyDown, ui::kVkF10);
 
   EXPECT_EQ(Run(platform), kExitAfterFailureMessage);

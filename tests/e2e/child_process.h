@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/playback/poll_until.h"
+#include "testing/poll_until.h"
 
 namespace ombrel::e2e {
 

@@ -28,7 +28,7 @@
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
 #include "playback/playback.h"
-#include "tests/playback/poll_until.h"
+#include "testing/poll_until.h"
 #include "tests/playback/scratch_dir.h"
 #include "tests/playback/xm_fixture.h"
 #include "testing/recording_shell.h"

@@ -87,17 +87,17 @@ struct FailingStep {
 
 TEST_F(PlaybackTest, EveryFailingStepOfStartSongIsReportedAndStopsTheProgram) {
   const FailingStep steps[] = {
-      {"close", Operation::kClose, {"MIDASclose"}},
-      {"init", Operation::kInit, {"MIDASclose", "MIDASstartup", "MIDASinit"}},
+      {"close", Operation::Close, {"MIDASclose"}},
+      {"init", Operation::Init, {"MIDASclose", "MIDASstartup", "MIDASinit"}},
       {"background play",
-       Operation::kStartBackgroundPlay,
+       Operation::StartBackgroundPlay,
        {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)"}},
       {"load",
-       Operation::kLoadModule,
+       Operation::LoadModule,
        {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
         "MIDASloadModule(MUSICDAT\\yeah.xm)"}},
       {"play",
-       Operation::kPlayModule,
+       Operation::PlayModule,
        {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
         "MIDASloadModule(MUSICDAT\\yeah.xm)", "MIDASplayModule(7, 1)"}},
   };
@@ -155,12 +155,12 @@ TEST_F(PlaybackTest, StartModulePlayerLoadsTheStartupSongWithoutPlayingIt) {
 
 TEST_F(PlaybackTest, EveryFailingStepOfTheStartUpIsReportedAndStopsTheProgram) {
   const FailingStep steps[] = {
-      {"init", Operation::kInit, {"MIDASstartup", "MIDASinit"}},
+      {"init", Operation::Init, {"MIDASstartup", "MIDASinit"}},
       {"background play",
-       Operation::kStartBackgroundPlay,
+       Operation::StartBackgroundPlay,
        {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)"}},
       {"load",
-       Operation::kLoadModule,
+       Operation::LoadModule,
        {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
         "MIDASloadModule(MUSICDAT\\sweet.xm)"}},
   };
@@ -185,7 +185,7 @@ TEST_F(PlaybackTest, AFailureWithoutTextShowsThePrefixAlone) {
 }
 
 TEST_F(PlaybackTest, NoSongStartsWhileAFailureIsBeingReported) {
-  player.failing = {Operation::kPlayModule};
+  player.failing = {Operation::PlayModule};
   // The dialog's nested event loop may deliver an intro tick or a click.
   shell.duringDialog = [this](std::string_view) { playback.StartSong("MUSICDAT\\intros.xm"); };
   EXPECT_THROW(playback.StartSong("MUSICDAT\\brain.xm"), OrderlyStopped);
@@ -206,7 +206,7 @@ TEST(SongTableTest, TheEightFilesAreTheBundledSongsInTheOrderTheyAreLookedFor) {
 TEST(ShellDeathTest, AnOrderlyStopThatComesBackEndsTheProcess) {
   RecordingPlayer player;
   // A shell whose stop comes back, against the promise that it never does.
-  RecordingShell shell(OnMessage::kKeep, OnStop::kReturn);
+  RecordingShell shell(OnMessage::Keep, OnStop::Return);
   Playback playback(player, shell);
   EXPECT_DEATH(playback.ReportAudioFailure(), "");
 }

@@ -15,7 +15,7 @@ namespace ombrel::test {
 
 class RecordingPlayer final : public ModulePlayer {
  public:
-  enum class Operation { kInit, kStartBackgroundPlay, kLoadModule, kPlayModule, kClose };
+  enum class Operation { Init, StartBackgroundPlay, LoadModule, PlayModule, Close };
 
   // One line per call, e.g. "MIDASloadModule(MUSICDAT\brain.xm)". A test may
   // let other fakes append to it so that the order across them shows.
@@ -35,23 +35,23 @@ class RecordingPlayer final : public ModulePlayer {
     Record("MIDASstartup");
     return true;
   }
-  bool MIDASinit() override { return Answer("MIDASinit", Operation::kInit); }
+  bool MIDASinit() override { return Answer("MIDASinit", Operation::Init); }
   bool MIDASstartBackgroundPlay(std::uint32_t unused) override {
     return Answer("MIDASstartBackgroundPlay(" + std::to_string(unused) + ")",
-                  Operation::kStartBackgroundPlay);
+                  Operation::StartBackgroundPlay);
   }
   ModuleHandle MIDASloadModule(const char* path) override {
     const bool ok = Answer("MIDASloadModule(" + std::string(path != nullptr ? path : "null") + ")",
-                           Operation::kLoadModule);
+                           Operation::LoadModule);
     return ok ? moduleHandle : 0;
   }
   PlayHandle MIDASplayModule(ModuleHandle module, int loop) override {
     const bool ok =
         Answer("MIDASplayModule(" + std::to_string(module) + ", " + std::to_string(loop) + ")",
-               Operation::kPlayModule);
+               Operation::PlayModule);
     return ok ? playHandle : 0;
   }
-  bool MIDASclose() override { return Answer("MIDASclose", Operation::kClose); }
+  bool MIDASclose() override { return Answer("MIDASclose", Operation::Close); }
   PlayerErrorNumber MIDASgetLastError() override {
     Record("MIDASgetLastError");
     return errorCode;

@@ -29,6 +29,7 @@
 
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
+#include "testing/poll_until.h"
 
 extern char** environ;
 
@@ -135,14 +136,7 @@ bool CanConnect(const fs::path& socket) {
 // Waits for `done` for at most `limit`; true when it came.
 template <typename Condition>
 bool WaitFor(Condition done, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
+  return PollUntil(done, limit, milliseconds(5));
 }
 
 // A PulseAudio server of our own, in a private folder, with one null sink at

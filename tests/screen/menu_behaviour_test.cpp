@@ -196,7 +196,7 @@ TEST_F(Highlighting, MovesLightExactlyTheHotZoneUnderThePointerAndNothingElse) {
 // ---------------------------------------------------------------------------
 // The credits, the quit button and the keys, with the credits shown and hidden.
 
-enum class Outcome { kNothing, kCreditsShown, kCreditsHidden, kClosed };
+enum class Outcome { Nothing, CreditsShown, CreditsHidden, Closed };
 
 struct InputCase {
   const char* name;
@@ -206,10 +206,10 @@ struct InputCase {
 
 const char* Describe(Outcome o) {
   switch (o) {
-    case Outcome::kNothing: return "nothing";
-    case Outcome::kCreditsShown: return "credits shown";
-    case Outcome::kCreditsHidden: return "credits hidden";
-    case Outcome::kClosed: return "closed";
+    case Outcome::Nothing: return "nothing";
+    case Outcome::CreditsShown: return "credits shown";
+    case Outcome::CreditsHidden: return "credits hidden";
+    case Outcome::Closed: return "closed";
   }
   return "?";
 }
@@ -219,36 +219,36 @@ TEST(CreditsAndKeys, EachInputDoesWhatItShouldWithTheCreditsShownAndHidden) {
   const auto help = [](ScreenUnderTest& s) { s.Move({30, 440}), s.Click({30, 440}); };
   const auto quit = [](ScreenUnderTest& s) { s.Move({600, 450}), s.Click({600, 450}); };
   const InputCase cases[] = {
-      {"a click on the question mark", help, Outcome::kCreditsShown, Outcome::kCreditsHidden},
+      {"a click on the question mark", help, Outcome::CreditsShown, Outcome::CreditsHidden},
       {"a second click, without a move, takes the first back", [&](ScreenUnderTest& s) { help(s), s.Click({30, 440}); },
-       Outcome::kNothing, Outcome::kNothing},
-      {"a click on the credits", [](ScreenUnderTest& s) { s.Click({300, 200}); }, Outcome::kNothing,
-       Outcome::kCreditsHidden},
-      {"a click on the quit button", quit, Outcome::kClosed, Outcome::kCreditsHidden},
-      {"Esc pressed and held", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkEscape); }, Outcome::kNothing,
-       Outcome::kNothing},
-      {"Esc released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkEscape); }, Outcome::kClosed,
-       Outcome::kCreditsHidden},
+       Outcome::Nothing, Outcome::Nothing},
+      {"a click on the credits", [](ScreenUnderTest& s) { s.Click({300, 200}); }, Outcome::Nothing,
+       Outcome::CreditsHidden},
+      {"a click on the quit button", quit, Outcome::Closed, Outcome::CreditsHidden},
+      {"Esc pressed and held", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkEscape); }, Outcome::Nothing,
+       Outcome::Nothing},
+      {"Esc released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkEscape); }, Outcome::Closed,
+       Outcome::CreditsHidden},
       {"Shift+Esc released", [&](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkEscape, shift); },
-       Outcome::kClosed, Outcome::kCreditsHidden},
-      {"F10 pressed", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10); }, Outcome::kClosed,
-       Outcome::kClosed},
-      {"Ctrl+F10 pressed", [&](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10, ctrl); }, Outcome::kClosed,
-       Outcome::kClosed},
-      {"Alt+F10 pressed", [&](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10, alt); }, Outcome::kClosed,
-       Outcome::kClosed},
-      {"F10 released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkF10); }, Outcome::kNothing,
-       Outcome::kNothing},
+       Outcome::Closed, Outcome::CreditsHidden},
+      {"F10 pressed", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10); }, Outcome::Closed,
+       Outcome::Closed},
+      {"Ctrl+F10 pressed", [&](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10, ctrl); }, Outcome::Closed,
+       Outcome::Closed},
+      {"Alt+F10 pressed", [&](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10, alt); }, Outcome::Closed,
+       Outcome::Closed},
+      {"F10 released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkF10); }, Outcome::Nothing,
+       Outcome::Nothing},
       {"another key pressed and released",
        [](ScreenUnderTest& s) { s.Key(Type::KeyDown, 'Q'), s.Key(Type::KeyUp, 'Q'), s.Key(Type::KeyUp, 0x0D); },
-       Outcome::kNothing, Outcome::kNothing},
+       Outcome::Nothing, Outcome::Nothing},
       {"the window manager's close request",
        [](ScreenUnderTest& s) {
          ui::PlatformEvent close;
          close.type = Type::CloseRequest;
          s.Deliver(close);
        },
-       Outcome::kClosed, Outcome::kClosed},
+       Outcome::Closed, Outcome::Closed},
   };
   for (const InputCase& c : cases) {
     for (const bool creditsShown : {false, true}) {
@@ -258,11 +258,11 @@ TEST(CreditsAndKeys, EachInputDoesWhatItShouldWithTheCreditsShownAndHidden) {
       credits.SetVisible(creditsShown);
       c.input(screen);
 
-      Outcome outcome = Outcome::kNothing;
+      Outcome outcome = Outcome::Nothing;
       if (screen.Closed()) {
-        outcome = Outcome::kClosed;
+        outcome = Outcome::Closed;
       } else if (credits.Visible() != creditsShown) {
-        outcome = credits.Visible() ? Outcome::kCreditsShown : Outcome::kCreditsHidden;
+        outcome = credits.Visible() ? Outcome::CreditsShown : Outcome::CreditsHidden;
       }
       const Outcome expected = creditsShown ? c.withCreditsShown : c.withCreditsHidden;
       EXPECT_EQ(Describe(outcome), std::string(Describe(expected)))

@@ -485,7 +485,7 @@ void WritePad(Timeline& t, const Song& song, const Span& span, std::vector<Pitch
         // A held voice that the new chord keeps goes on sounding.
         if (c == '.' && i < voicing.size() && next[i] == voicing[i]) continue;
         const int channel = first + v;
-        t.play(row, channel, Role::Pad, next[i], song.padMotion == PadMotion::kSwell ? 26 : 56, span.index);
+        t.play(row, channel, Role::Pad, next[i], song.padMotion == PadMotion::Swell ? 26 : 56, span.index);
         // Voices spread evenly from left to right.
         const int pan = 0x50 + (song.padVoices > 1 ? v * 0x60 / (song.padVoices - 1) : 0x30);
         t.effect(row, channel, Effect::SetPanning, static_cast<std::uint8_t>(pan));
@@ -501,8 +501,8 @@ void WritePad(Timeline& t, const Song& song, const Span& span, std::vector<Pitch
       const int channel = first + v;
       if (!t.effectFree(row, channel)) continue;
       switch (song.padMotion) {
-        case PadMotion::kHold: break;
-        case PadMotion::kSwell:
+        case PadMotion::Hold: break;
+        case PadMotion::Swell:
           // The chord swells in, then breathes: a unit up, a unit down, in
           // turns of four rows, each voice a beat behind the one below.
           if (sinceNote <= 6) {
@@ -512,8 +512,8 @@ void WritePad(Timeline& t, const Song& song, const Span& span, std::vector<Pitch
             t.effect(row, channel, Effect::Extended, up ? kFineUp : kFineDown);
           }
           break;
-        case PadMotion::kTremolo: t.effect(row, channel, kTremolo, kPadTremolo); break;
-        case PadMotion::kDrift: {
+        case PadMotion::Tremolo: t.effect(row, channel, kTremolo, kPadTremolo); break;
+        case PadMotion::Drift: {
           const bool right = ((row / song.rowsPerBar) + v) % 2 == 0;
           t.effect(row, channel, kPanningSlide, right ? 0x10 : 0x01);
           break;

@@ -82,10 +82,10 @@ struct Section {
 
 // How the pad moves while it holds a chord.
 enum class PadMotion {
-  kHold,     // Still.
-  kSwell,    // Each chord starts soft and swells in with volume slides.
-  kTremolo,  // A pulsing tremolo.
-  kDrift,    // The voices drift across the stereo field with panning slides.
+  Hold,     // Still.
+  Swell,    // Each chord starts soft and swells in with volume slides.
+  Tremolo,  // A pulsing tremolo.
+  Drift,    // The voices drift across the stereo field with panning slides.
 };
 
 struct Song {
@@ -109,7 +109,7 @@ struct Song {
   int bassLow = 36;       // Lowest bass root (MIDI note; 60 is C-4).
   int padCenter = 64;     // Pad voicings gather around this note.
   int padVoices = 3;      // Channels the pad takes, 2 to 4.
-  PadMotion padMotion = PadMotion::kHold;
+  PadMotion padMotion = PadMotion::Hold;
   int arpLow = 67;        // Arpeggio tones start here.
   std::array<InstrumentSpec, kRoleCount> instruments;  // A blank name leaves the role out.
   std::array<int, kRoleCount> mix{};  // Note volume per role, 0..64.

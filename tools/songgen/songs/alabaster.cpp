@@ -19,7 +19,7 @@ Song Alabaster() {
   song.bassLow = 28;
   song.padCenter = 62;
   song.padVoices = 4;
-  song.padMotion = PadMotion::kSwell;
+  song.padMotion = PadMotion::Swell;
   song.arpLow = 64;
 
   auto& in = song.instruments;

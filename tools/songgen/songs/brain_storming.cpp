@@ -18,7 +18,7 @@ Song BrainStorming() {
   song.bassLow = 33;
   song.padCenter = 64;
   song.padVoices = 2;
-  song.padMotion = PadMotion::kTremolo;
+  song.padMotion = PadMotion::Tremolo;
   song.arpLow = 69;
 
   auto& in = song.instruments;

@@ -19,7 +19,7 @@ Song DancingRainbow() {
   song.bassLow = 38;
   song.padCenter = 65;
   song.padVoices = 3;
-  song.padMotion = PadMotion::kDrift;
+  song.padMotion = PadMotion::Drift;
   song.arpLow = 65;
 
   auto& in = song.instruments;

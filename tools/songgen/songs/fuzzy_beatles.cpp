@@ -21,7 +21,7 @@ Song FuzzyBeatles() {
   song.bassLow = 28;
   song.padCenter = 62;
   song.padVoices = 2;
-  song.padMotion = PadMotion::kTremolo;
+  song.padMotion = PadMotion::Tremolo;
   song.arpLow = 59;
 
   auto& in = song.instruments;

@@ -19,7 +19,7 @@ Song IntroToOmbrel() {
   song.bassLow = 31;
   song.padCenter = 60;
   song.padVoices = 4;
-  song.padMotion = PadMotion::kSwell;
+  song.padMotion = PadMotion::Swell;
 
   auto& in = song.instruments;
   InstrumentSpec kick = Kick(0.8, 42.0);

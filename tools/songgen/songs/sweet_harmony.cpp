@@ -23,7 +23,7 @@ Song SweetHarmony() {
   song.bassLow = 30;
   song.padCenter = 63;
   song.padVoices = 3;
-  song.padMotion = PadMotion::kDrift;
+  song.padMotion = PadMotion::Drift;
   song.arpLow = 72;
 
   auto& in = song.instruments;

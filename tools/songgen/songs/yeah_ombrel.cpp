@@ -20,7 +20,7 @@ Song YeahOmbrel() {
   song.bassLow = 31;
   song.padCenter = 62;
   song.padVoices = 2;
-  song.padMotion = PadMotion::kDrift;
+  song.padMotion = PadMotion::Drift;
   song.arpLow = 74;
 
   auto& in = song.instruments;
