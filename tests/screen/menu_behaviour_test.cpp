@@ -159,6 +159,7 @@ struct MoveCase {
 };
 
 TEST_F(Highlighting, MovesLightExactlyTheHotZoneUnderThePointerAndNothingElse) {
+  // clang-format off
   const MoveCase cases[] = {
       {"a resting pointer is no move: the first title stays lit", [](ScreenUnderTest&) {}, "Alabaster2"},
       {"onto a title", [](ScreenUnderTest& s) { s.Move({320, 300}); }, "SweetHarmony2"},
@@ -185,6 +186,7 @@ TEST_F(Highlighting, MovesLightExactlyTheHotZoneUnderThePointerAndNothingElse) {
        [](ScreenUnderTest& s) { s.Move({200, 300}), s.Press({470, 300}), s.Move({320, 120}), s.Move({520, 20}); },
        "SweetHarmony2"},
   };
+  // clang-format on
   for (const MoveCase& c : cases) {
     ScreenUnderTest screen;
     screen.RunIntro();

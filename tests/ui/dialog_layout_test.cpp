@@ -46,6 +46,7 @@ void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
 // Box height for n lines without an icon: margin, lines, gap, button, margin.
 constexpr int PlainHeight(int lines) { return 10 + lines * FixedWidth::kLine + 8 + 20 + 10; }
 
+// clang-format off
 const LayoutCase kLayoutCases[] = {
     // 49 characters, 60 bytes: a line is as wide as its characters, not its bytes.
     {"ShortTextOnOneLine", "Nesprávné dpi. Doporučeno je dpi 96 (malé fonty).", {1024, 768},
@@ -86,6 +87,7 @@ const LayoutCase kLayoutCases[] = {
     {"BoxLargerThanTheScreen", "a\nb\nc\nd\ne\nf", {120, 60}, {"a", "b", "c", "d", "e", "f"}, {80, PlainHeight(6)},
      {20, 0}},
 };
+// clang-format on
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 

@@ -144,6 +144,7 @@ struct PointerDesign {
 };
 
 std::vector<PointerDesign> Designs() {
+  // clang-format off
   return {
       {"KURZOR1", 1, 1, [](cairo_t* cr) { Polygon(cr, {{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}}); }},
       {"KURZOR2", 1, 1, {}},
@@ -207,6 +208,7 @@ std::vector<PointerDesign> Designs() {
          Bar(cr, 26, 6, 6, 26, 4);
        }},
   };
+  // clang-format on
 }
 
 }  // namespace

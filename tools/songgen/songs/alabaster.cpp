@@ -112,6 +112,7 @@ Song Alabaster() {
   const std::string sparse = "E6:8 r:8 | D6:8 r:8 | C6:8 B5:8 | A5:8 B5:8";
   const std::string counterA = "r:16 | E5:8~ G5:8 | A5:8 E5:8 | F#5:16v";
 
+  // clang-format off
   song.sections = {
       {.chords = chordsA, .groove = 3, .pad = 0, .arp = 1, .level = 70},
       {.chords = chordsA8, .groove = 0, .bass = 0, .pad = 0, .arp = 1, .lead = leadA, .fill = 1},
@@ -124,6 +125,7 @@ Song Alabaster() {
       {.chords = chordsB, .groove = 1, .bass = 1, .pad = 0, .arp = 0, .lead = leadB, .fill = 1},
       {.chords = chordsA, .groove = 0, .bass = 2, .pad = 0, .arp = 1, .counter = counterA, .level = 75},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }

@@ -114,6 +114,7 @@ Song BrainStorming() {
       "C6:4 F6:4 D6:4 B5:4 | B5:4 G#5:4 E5:8\\";
   const std::string breakLead = "A5:16~ | B5:16~ | C6:8 E6:8 | E6:16v | A5:16~ | B5:16~ | B5:8 G#5:8 | G#5:16v";
 
+  // clang-format off
   song.sections = {
       {.chords = am8, .groove = 0, .fill = 1, .level = 92},
       {.chords = am8, .groove = 1, .bass = 0, .fill = 0},
@@ -126,6 +127,7 @@ Song BrainStorming() {
       {.chords = am8, .groove = 1, .bass = 2, .arp = 1, .fill = 0},
       {.chords = main8, .groove = 2, .bass = 0, .pad = 0, .arp = 2, .lead = leadB, .fill = 1, .crash = true},
   };
+  // clang-format on
   song.loopSection = 2;
   return song;
 }

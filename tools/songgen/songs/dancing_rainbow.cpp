@@ -113,6 +113,7 @@ Song DancingRainbow() {
       "F5:4 D5:4 Bb4:8 | C#5:8 E5:8v";
   const std::string whistleBreak = "F5:16~ | G5:16~ | E5:16~ | D5:16v";
 
+  // clang-format off
   song.sections = {
       {.chords = verse, .groove = 0, .bass = 0, .pad = 1, .arp = 0, .fill = 1},
       {.chords = verse, .groove = 1, .bass = 1, .pad = 2, .arp = 0, .lead = leadV, .fill = 0, .crash = true},
@@ -125,6 +126,7 @@ Song DancingRainbow() {
       {.chords = chorus, .groove = 2, .bass = 1, .pad = 2, .arp = 1, .lead = leadC, .counter = counterC, .fill = 1, .crash = true},
       {.chords = breakdown, .groove = 0, .bass = 0, .pad = 1, .arp = 2, .level = 80},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }

@@ -109,6 +109,7 @@ Song FuzzyBeatles() {
   const std::string leadBridge = "G#5:6 E5:6 | C#5:12~ | A5:6 F#5:6 | C#6:12~ | C#6:6 E6:6 | D#6:6 F#6:6 | E6:12~ | E6:12v";
   const std::string counterBridge = "E4:12 | G#4:12 | F#4:12 | A4:12 | A4:12 | B4:12 | G#4:12 | B4:12";
 
+  // clang-format off
   song.sections = {
       {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1, .level = 80},
       {.chords = blues, .groove = 0, .bass = 0, .arp = 0, .lead = leadVerse, .fill = 1, .level = 72},
@@ -120,6 +121,7 @@ Song FuzzyBeatles() {
       {.chords = blues, .groove = 1, .bass = 1, .pad = 0, .arp = 1, .lead = leadVerse2, .counter = counterVerse, .fill = 0, .crash = true},
       {.chords = intro, .groove = 0, .bass = 1, .pad = 0, .arp = 1, .fill = 1},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }

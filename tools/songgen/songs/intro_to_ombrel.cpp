@@ -106,6 +106,7 @@ Song IntroToOmbrel() {
   const std::string leadClimax =
       "C6:8 Eb6:8 | D6:8 F6:8 | G6:8 F6:4 D6:4 | Eb6:16~ | C6:4 Eb6:4 Ab6:8 | Bb6:4 F6:4 D6:8 | B5:8 D6:8 | C6:16v";
 
+  // clang-format off
   song.sections = {
       {.chords = opening, .groove = 0, .bass = 0, .pad = 0, .fill = 1, .level = 65},
       {.chords = themeA, .groove = 3, .bass = 0, .pad = 0, .lead = leadA, .fill = 1, .level = 80},
@@ -118,6 +119,7 @@ Song IntroToOmbrel() {
       {.chords = themeA, .groove = 2, .bass = 2, .pad = 0, .lead = leadA, .counter = fluteA, .fill = 0, .crash = true},
       {.chords = opening, .groove = 3, .bass = 0, .pad = 0, .fill = 1, .level = 70},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }

@@ -118,6 +118,7 @@ Song SweetHarmony() {
       "Ab5:2 F5:2^ Ab5:4 C6:8~ | Bb5:2 Db6:2 F6:4 Db6:8 | Eb6:4 Db6:2 Bb5:2 Gb5:8 | Ab5:4 C6:4 Eb6:8\\ | "
       "C6:4 Ab5:4 F5:8~ | F5:4 Ab5:4 Db6:8 | Bb5:4 Gb5:4 F5:8 | Ab5:16v";
 
+  // clang-format off
   song.sections = {
       {.chords = intro, .groove = 2, .bass = 2, .pad = 2, .arp = 0, .level = 80},
       {.chords = verse, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .lead = leadV, .fill = 1},
@@ -128,6 +129,7 @@ Song SweetHarmony() {
       {.chords = chorus, .groove = 1, .bass = 0, .pad = 1, .arp = 1, .lead = leadC, .counter = hornC, .fill = 0},
       {.chords = intro, .groove = 0, .bass = 0, .pad = 0, .arp = 0, .fill = 1, .level = 85},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }

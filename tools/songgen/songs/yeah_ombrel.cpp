@@ -111,6 +111,7 @@ Song YeahOmbrel() {
       "r:4 D6:2 r:10 | r:4 D6:2 r:2 D6:2 r:6 | r:4 Bb5:2 r:10 | r:4 C6:2 r:2 A5:2 r:6";
   const std::string held = "G5:16~ | A5:16~ | Bb5:16~ | D6:16v";
 
+  // clang-format off
   song.sections = {
       {.chords = down, .groove = 3, .pad = 0, .fill = 1, .level = 75},
       {.chords = partA, .groove = 0, .bass = 0, .lead = leadA, .fill = 0, .crash = true},
@@ -123,6 +124,7 @@ Song YeahOmbrel() {
       {.chords = partA, .groove = 0, .bass = 1, .pad = 0, .arp = 2, .counter = shouts, .fill = 0, .crash = true},
       {.chords = down, .groove = 1, .bass = 2, .pad = 0, .arp = 1, .fill = 1},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }

@@ -98,6 +98,7 @@ Song YellowButtonTo() {
       "A5:6 C6:2 E6:8~ | B5:6 G5:2 E5:8 | F5:4 A5:4 C6:8 | D6:4 B5:4 G5:8 | A5:4 C6:4 E6:4 A6:4 | "
       "G6:4 E6:4 B5:8 | A5:4 F5:4 G#5:4 B5:4 | A5:16\\";
 
+  // clang-format off
   song.sections = {
       {.chords = intro, .groove = 2, .bass = 2, .arp = 0, .fill = 1, .level = 80},
       {.chords = partA, .groove = 0, .bass = 0, .arp = 0, .lead = leadA, .fill = 0},
@@ -111,6 +112,7 @@ Song YellowButtonTo() {
       {.chords = partA, .groove = 1, .bass = 0, .arp = 2, .lead = leadA, .counter = counterA, .fill = 0},
       {.chords = intro, .groove = 2, .bass = 2, .arp = 1, .fill = 1, .level = 80},
   };
+  // clang-format on
   song.loopSection = 1;
   return song;
 }
