@@ -20,7 +20,7 @@ class FaultyDevice final : public DisplayDevice {
     return Fails(DisplayStep::AttachedSurface) ? fault_.code : real_->GetAttachedSurface(surface, caps, attached);
   }
   ResultCode GetDC(SurfaceId surface, DeviceContext& dc) override {
-    return Fails(DisplayStep::DeviceContext) ? fault_.code : real_->GetDC(surface, dc);
+    return Fails(DisplayStep::GetDC) ? fault_.code : real_->GetDC(surface, dc);
   }
   ResultCode ReleaseDC(SurfaceId surface, DeviceContext dc) override { return real_->ReleaseDC(surface, dc); }
   ResultCode RestoreDisplayMode() override {

@@ -17,7 +17,7 @@ enum class DisplayStep : std::uint8_t {
   DisplayMode,
   CreateSurface,
   AttachedSurface,
-  DeviceContext,
+  GetDC,
   Restore,
 };
 

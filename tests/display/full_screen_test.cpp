@@ -136,7 +136,7 @@ TEST(StartFullScreen, AFailedStepShowsTheMessageCleansUpAndPassesTheFailureOn) {
       {"the primary surface", {DisplayStep::CreateSurface, 0x8007000E}, 3, kNoSurfaces,
        DirectDrawFailureText(0x8007000E)},
       {"the back buffer", {DisplayStep::AttachedSurface, 0x88760064}, 4, kEnd, DirectDrawFailureText(0x88760064)},
-      {"the device context", {DisplayStep::DeviceContext, 0x88760249}, 5, kEnd, DirectDrawFailureText(0x88760249)},
+      {"the device context", {DisplayStep::GetDC, 0x88760249}, 5, kEnd, DirectDrawFailureText(0x88760249)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,7 +217,7 @@ TEST(EndFullScreen, AFailingRestorePassesOnAndLeavesTheObjectHeld) {
 TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   Log log;
   RecordingDisplayLibrary real(log);
-  FaultyDisplayLibrary library(real, {DisplayStep::DeviceContext, kDdErrCantCreateDc});
+  FaultyDisplayLibrary library(real, {DisplayStep::GetDC, kDdErrCantCreateDc});
   RecordingShell shell(log);
   shell.duringDialog = [&shell](std::string_view) { shell.OrderlyStop(); };
   Fields fields;
@@ -290,7 +290,7 @@ TEST(FullScreenOnTheShell, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary
 // box in place of the first, the display stays at 640 x 480 so the window is
 // placed at the corner, and the destroy handler restores at the end.
 TEST(FullScreenOnTheShell, AFailingRestoreInTheFailurePathIsReportedAndTheDestroyHandlerRestoresLater) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::DeviceContext, kDdErrCantCreateDc},
+  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::GetDC, kDdErrCantCreateDc},
                         Answering("RestoreDisplayMode", kDdErrGeneric)),
             Joined({FirstOf(kSetUp, 5),
                     {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",
