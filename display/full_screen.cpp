@@ -11,8 +11,7 @@ SurfaceDescription PrimarySurfaceDescription() {
           .caps = kDdscapsPrimarySurface | kDdscapsFlip | kDdscapsComplex};
 }
 
-void StartFullScreen(const FullScreenFields& fields, DisplayLibrary& library, DisplayWindow window,
-                     Shell& shell) {
+void StartFullScreen(const FullScreenFields& fields, DisplayLibrary& library, DisplayWindow window, Shell& shell) {
   try {
     fields.DirectDrawObject = std::make_unique<TDirectDraw>(library);
     fields.DirectDrawObject->SetCooperativeLevel(window, kDdsclExclusive | kDdsclFullscreen);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/shell.h"
 #include "display/direct_draw.h"
+#include "shell/shell.h"
 
 namespace ombrel {
 
@@ -36,8 +36,7 @@ SurfaceDescription PrimarySurfaceDescription();
 // EndFullScreen runs, and the same failure goes on to the caller (or the
 // failure of EndFullScreen, should that fail too). Anything else, such as the
 // orderly stop, passes through untouched.
-void StartFullScreen(const FullScreenFields& fields, DisplayLibrary& library, DisplayWindow window,
-                     Shell& shell);
+void StartFullScreen(const FullScreenFields& fields, DisplayLibrary& library, DisplayWindow window, Shell& shell);
 
 // Restores the display mode and releases the DirectDraw object with its
 // surfaces; nothing when there is no object. A failing restore passes on at

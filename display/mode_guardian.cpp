@@ -74,8 +74,8 @@ bool Reap(pid_t pid, std::chrono::steady_clock::duration timeout) {
 
 }  // namespace
 
-std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& program,
-                                                  const std::string& displayName, int width, int height) {
+std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& program, const std::string& displayName,
+                                                  int width, int height) {
   Fd programEnd, guardianEnd;
   if (!MakeSocketPair(programEnd, guardianEnd)) {
     return nullptr;

@@ -14,8 +14,7 @@ GuardianAction DecideRestore(const ScreenSetting& recorded, const ScreenSetting&
       continue;
     }
     const auto before = std::ranges::find(recorded.crtcs, lit.crtc, &CrtcSetting::crtc);
-    const bool wasElse = before == recorded.crtcs.end() || before->width != lit.width ||
-                         before->height != lit.height;
+    const bool wasElse = before == recorded.crtcs.end() || before->width != lit.width || before->height != lit.height;
     if (wasElse) {
       return GuardianAction::Restore;
     }

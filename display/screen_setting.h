@@ -19,9 +19,9 @@ struct CrtcSetting {
 };
 
 struct ScreenSetting {
-  int width = 0, height = 0;          // pixels
-  int widthMm = 0, heightMm = 0;      // what the screen says its size is
-  std::vector<CrtcSetting> crtcs;     // the lit ones only
+  int width = 0, height = 0;       // pixels
+  int widthMm = 0, heightMm = 0;   // what the screen says its size is
+  std::vector<CrtcSetting> crtcs;  // the lit ones only
   friend bool operator==(const ScreenSetting&, const ScreenSetting&) = default;
 };
 

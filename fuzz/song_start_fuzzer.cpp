@@ -16,9 +16,9 @@
 #include <system_error>
 #include <vector>
 
-#include "testing/recording_shell.h"
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
+#include "testing/recording_shell.h"
 
 namespace {
 

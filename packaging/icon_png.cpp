@@ -38,8 +38,7 @@ std::vector<png_byte> Enlarge(const ui::IconImage& icon, int factor) {
   rgba.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(icon.height * factor) * 4);
   for (int y = 0; y < icon.height * factor; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t argb =
-          icon.argb[static_cast<std::size_t>((y / factor) * icon.width + x / factor)];
+      const std::uint32_t argb = icon.argb[static_cast<std::size_t>((y / factor) * icon.width + x / factor)];
       rgba.push_back(static_cast<png_byte>(argb >> 16U));
       rgba.push_back(static_cast<png_byte>(argb >> 8U));
       rgba.push_back(static_cast<png_byte>(argb));

@@ -28,9 +28,8 @@ struct ChannelTag {
 
 // The tags with a fixed channel count; "nCHN" and "nnCH" spell theirs out.
 constexpr std::array kChannelTags = {
-    ChannelTag{"M.K.", 4}, ChannelTag{"M!K!", 4}, ChannelTag{"M&K!", 4}, ChannelTag{"N.T.", 4},
-    ChannelTag{"FLT4", 4}, ChannelTag{"FLT8", 8}, ChannelTag{"CD81", 8}, ChannelTag{"OKTA", 8},
-    ChannelTag{"OCTA", 8}, ChannelTag{"CD61", 6},
+    ChannelTag{"M.K.", 4}, ChannelTag{"M!K!", 4}, ChannelTag{"M&K!", 4}, ChannelTag{"N.T.", 4}, ChannelTag{"FLT4", 4},
+    ChannelTag{"FLT8", 8}, ChannelTag{"CD81", 8}, ChannelTag{"OKTA", 8}, ChannelTag{"OCTA", 8}, ChannelTag{"CD61", 6},
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -69,17 +68,14 @@ std::optional<std::string> FindModTruncation(std::span<const std::byte> file) {
   // Patterns are stored up to the highest one the song plays; trackers differ
   // on whether unplayed order entries count, so only the played ones do here,
   // which keeps the check a lower bound.
-  const std::size_t songLength =
-      std::min<std::size_t>(ByteAt(file, kModSongLengthOffset), kModOrderCount);
+  const std::size_t songLength = std::min<std::size_t>(ByteAt(file, kModSongLengthOffset), kModOrderCount);
   std::size_t patterns = 0;
   for (std::size_t order = 0; order < songLength; ++order) {
     patterns = std::max<std::size_t>(patterns, ByteAt(file, kModOrderOffset + order) + 1U);
   }
-  std::uint64_t needed =
-      kModHeaderBytes + std::uint64_t{patterns} * kModRowsPerPattern * channels * kModBytesPerCell;
+  std::uint64_t needed = kModHeaderBytes + std::uint64_t{patterns} * kModRowsPerPattern * channels * kModBytesPerCell;
   for (std::size_t sample = 0; sample < kModSampleCount; ++sample) {
-    const std::size_t field =
-        kModSampleHeaderOffset + sample * kModSampleHeaderBytes + kModSampleLengthField;
+    const std::size_t field = kModSampleHeaderOffset + sample * kModSampleHeaderBytes + kModSampleLengthField;
     const std::uint64_t words = (std::uint64_t{ByteAt(file, field)} << 8U) | ByteAt(file, field + 1);
     needed += 2 * words;
   }
@@ -97,8 +93,7 @@ std::optional<std::string> FindTruncation(std::span<const std::byte> file) {
 }
 
 std::optional<std::string> FindDamageInLoadMessages(std::string_view messages) {
-  constexpr std::array kDamageLevels = {std::string_view("error: "),
-                                        std::string_view("warning: ")};
+  constexpr std::array kDamageLevels = {std::string_view("error: "), std::string_view("warning: ")};
   while (!messages.empty()) {
     const auto end = std::min(messages.find('\n'), messages.size());
     const auto line = messages.substr(0, end);

@@ -27,9 +27,9 @@
 #include <variant>
 #include <vector>
 
+#include "playback/module_checks.h"
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
-#include "playback/module_checks.h"
 
 namespace ombrel {
 namespace {
@@ -82,10 +82,8 @@ class PeakLimiter {
       gain_ = OpenMptPlayer::kOutputCeiling / peak;
     }
     // The clamp only catches the rounding of the division above.
-    frame[0] =
-        std::clamp(frame[0] * gain_, -OpenMptPlayer::kOutputCeiling, OpenMptPlayer::kOutputCeiling);
-    frame[1] =
-        std::clamp(frame[1] * gain_, -OpenMptPlayer::kOutputCeiling, OpenMptPlayer::kOutputCeiling);
+    frame[0] = std::clamp(frame[0] * gain_, -OpenMptPlayer::kOutputCeiling, OpenMptPlayer::kOutputCeiling);
+    frame[1] = std::clamp(frame[1] * gain_, -OpenMptPlayer::kOutputCeiling, OpenMptPlayer::kOutputCeiling);
     gain_ += (1.0F - gain_) * kRecovery;
     // The recovery only approaches 1; close enough, it is 1, so that an idle
     // limiter can be recognised and skipped.
@@ -114,9 +112,7 @@ class Mixer {
   // callback has never seen.
   void Post(Cue* cue) { mailbox_.exchange(cue, std::memory_order_acq_rel); }
 
-  Progress ReadProgress() const {
-    return Progress::Unpack(progress_.load(std::memory_order_acquire));
-  }
+  Progress ReadProgress() const { return Progress::Unpack(progress_.load(std::memory_order_acquire)); }
 
   // Modules whose cues are older than this sequence number are no longer
   // read by the callback and may be freed.
@@ -289,8 +285,7 @@ class SdlAudioDevice {
   explicit SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
 
   static void SDLCALL Callback(void* userdata, Uint8* stream, int bytes) {
-    const auto frames =
-        static_cast<std::size_t>(bytes) / (sizeof(float) * OpenMptPlayer::kChannels);
+    const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * OpenMptPlayer::kChannels);
     static_cast<Mixer*>(userdata)->Render(reinterpret_cast<float*>(stream), frames);
   }
 
@@ -365,8 +360,7 @@ class AudioOutputDevice {
 
   void Watch(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, stop, kWatchInterval, [] { return false; }) &&
-           !stop.stop_requested()) {
+    while (!wake_.wait_for(lock, stop, kWatchInterval, [] { return false; }) && !stop.stop_requested()) {
       if (device_ && device_->Lost()) {
         Replace();
       }
@@ -419,9 +413,7 @@ class PeakMeasurer {
         return;
       }
       // Songs closed before their turn came are not measured at all.
-      std::erase_if(queue_, [](const auto& waiting) {
-        return waiting->abandoned.load(std::memory_order_relaxed);
-      });
+      std::erase_if(queue_, [](const auto& waiting) { return waiting->abandoned.load(std::memory_order_relaxed); });
       queue_.push_back(std::move(measurement));
     }
     if (!thread_.joinable()) {
@@ -458,8 +450,7 @@ class PeakMeasurer {
   }
 
   // Whether the song stays below the ceiling, if it could be measured.
-  static std::optional<bool> MeasureOne(const std::stop_token& stop,
-                                        const PeakMeasurement& measurement) {
+  static std::optional<bool> MeasureOne(const std::stop_token& stop, const PeakMeasurement& measurement) {
     if (measurement.abandoned.load(std::memory_order_relaxed)) {
       return std::nullopt;
     }
@@ -471,12 +462,10 @@ class PeakMeasurer {
       std::vector<float> chunk(2 * static_cast<std::size_t>(OpenMptPlayer::kBufferFrames));
       float peak = 0.0F;
       std::size_t total = 0;
-      constexpr std::size_t kMaxFrames =
-          static_cast<std::size_t>(kMaxMeasuredSeconds) * OpenMptPlayer::kSampleRate;
-      while (!stop.stop_requested() && !measurement.abandoned.load(std::memory_order_relaxed) &&
-             total <= kMaxFrames) {
-        const std::size_t got = module.read_interleaved_stereo(
-            OpenMptPlayer::kSampleRate, OpenMptPlayer::kBufferFrames, chunk.data());
+      constexpr std::size_t kMaxFrames = static_cast<std::size_t>(kMaxMeasuredSeconds) * OpenMptPlayer::kSampleRate;
+      while (!stop.stop_requested() && !measurement.abandoned.load(std::memory_order_relaxed) && total <= kMaxFrames) {
+        const std::size_t got =
+            module.read_interleaved_stereo(OpenMptPlayer::kSampleRate, OpenMptPlayer::kBufferFrames, chunk.data());
         if (got == 0) {
           return peak < kNoLimiterBelow;
         }
@@ -577,8 +566,7 @@ class OpenMptPlayer::Impl {
     }
     // Given the whole file, a probe that still wants more data means the file
     // is too short to be any module libopenmpt knows.
-    if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(),
-                                   bytes.size(),
+    if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(), bytes.size(),
                                    bytes.size()) != openmpt::probe_file_header_result_success) {
       Fail(DescribeFailure(PlayerError::NotAModule, NameOf(path)));
       return 0;
@@ -587,9 +575,9 @@ class OpenMptPlayer::Impl {
     try {
       // The sub-song scan works out every song's length, which nothing here
       // needs, and a damaged file can keep it busy for many seconds.
-      loaded->module = std::make_unique<openmpt::module>(
-          bytes.data(), bytes.size(), loaded->remarks,
-          std::map<std::string, std::string>{{"load.skip_subsongs_init", "1"}});
+      loaded->module =
+          std::make_unique<openmpt::module>(bytes.data(), bytes.size(), loaded->remarks,
+                                            std::map<std::string, std::string>{{"load.skip_subsongs_init", "1"}});
     } catch (const std::bad_alloc&) {
       Fail(DescribeFailure(PlayerError::ModuleDamaged, NameOf(path), "out of memory"));
       return 0;
@@ -667,8 +655,7 @@ class OpenMptPlayer::Impl {
   }
 
   void RenderOffline(std::span<float> interleaved) {
-    assert(output_ == AudioOutput::Offline &&
-           "RenderOffline would race the audio callback of a device output");
+    assert(output_ == AudioOutput::Offline && "RenderOffline would race the audio callback of a device output");
     if (!backgroundPlay_) {
       std::ranges::fill(interleaved, 0.0F);
       return;
@@ -712,9 +699,7 @@ class OpenMptPlayer::Impl {
       return loaded->cue.sequence == 0 || loaded->cue.sequence < inUseFrom;
     });
     // A silence cue holds no module; once taken, the callback never reads it again.
-    std::erase_if(silences_, [&](const std::unique_ptr<Cue>& cue) {
-      return cue->sequence <= taken;
-    });
+    std::erase_if(silences_, [&](const std::unique_ptr<Cue>& cue) { return cue->sequence <= taken; });
   }
 
   void WaitForSilenceToPlayOut() {
@@ -764,21 +749,15 @@ bool OpenMptPlayer::MIDASstartBackgroundPlay(std::uint32_t) { return impl_->Star
 
 ModuleHandle OpenMptPlayer::MIDASloadModule(const char* path) { return impl_->Load(path); }
 
-PlayHandle OpenMptPlayer::MIDASplayModule(ModuleHandle module, int loop) {
-  return impl_->Play(module, loop);
-}
+PlayHandle OpenMptPlayer::MIDASplayModule(ModuleHandle module, int loop) { return impl_->Play(module, loop); }
 
 bool OpenMptPlayer::MIDASclose() { return impl_->Close(); }
 
 PlayerErrorNumber OpenMptPlayer::MIDASgetLastError() { return impl_->LastError(); }
 
-const char* OpenMptPlayer::MIDASgetErrorMessage(PlayerErrorNumber code) {
-  return impl_->ErrorMessage(code);
-}
+const char* OpenMptPlayer::MIDASgetErrorMessage(PlayerErrorNumber code) { return impl_->ErrorMessage(code); }
 
-void OpenMptPlayer::RenderOffline(std::span<float> interleavedStereo) {
-  impl_->RenderOffline(interleavedStereo);
-}
+void OpenMptPlayer::RenderOffline(std::span<float> interleavedStereo) { impl_->RenderOffline(interleavedStereo); }
 
 bool OpenMptPlayer::SoundedSinceClose() const { return impl_->Sounded(); }
 

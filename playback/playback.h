@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "shell/shell.h"
 #include "playback/module_player.h"
 #include "playback/song_table.h"
+#include "shell/shell.h"
 
 namespace ombrel {
 

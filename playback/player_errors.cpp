@@ -30,8 +30,7 @@ constexpr std::array kErrorTable = {
              "Could not open the song file \"{file}\": it is not a regular file."},
     ErrorRow{PlayerError::FileUnreadable, "A song file could not be read.",
              "Could not read the song file \"{file}\" ({reason})."},
-    ErrorRow{PlayerError::FileEmpty, "A song file is empty.",
-             "The song file \"{file}\" is empty."},
+    ErrorRow{PlayerError::FileEmpty, "A song file is empty.", "The song file \"{file}\" is empty."},
     ErrorRow{PlayerError::FileTooLarge, "A song file is too large.",
              "The song file \"{file}\" is too large to be a module ({reason})."},
     ErrorRow{PlayerError::NotAModule, "A song file is not a module.",
@@ -46,14 +45,12 @@ constexpr std::array kErrorTable = {
 
 static_assert(std::ranges::all_of(kErrorTable,
                                   [](const ErrorRow& row) {
-                                    return &row - kErrorTable.data() ==
-                                           static_cast<std::ptrdiff_t>(row.code);
+                                    return &row - kErrorTable.data() == static_cast<std::ptrdiff_t>(row.code);
                                   }),
               "the error table is indexed by code, so its rows must be in code order");
 
 void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (auto at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size())) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
     text.replace(at, placeholder.size(), value);
   }
 }

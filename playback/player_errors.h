@@ -35,8 +35,7 @@ struct PlayerFailure {
 
 // Builds the sentence for `code` from its detail pattern. `file` replaces
 // {file} and `reason` replaces {reason}; patterns without them ignore them.
-PlayerFailure DescribeFailure(PlayerError code, std::string_view file = {},
-                              std::string_view reason = {});
+PlayerFailure DescribeFailure(PlayerError code, std::string_view file = {}, std::string_view reason = {});
 
 // The summary sentence for `code`, zero-terminated and static; a code that is
 // not ours gets a sentence saying so.

@@ -37,8 +37,7 @@ void ReportUnreadableFolder(const std::filesystem::path& folder, const std::erro
 // system), the first in byte order wins, so the choice does not depend on the
 // order of the folder listing.
 template <typename Accept>
-std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name,
-                                            Accept wanted) {
+std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name, Accept wanted) {
   std::optional<std::string> best;
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
@@ -128,8 +127,7 @@ std::filesystem::path MapSongPath(std::string_view windowsPath) {
 
 bool SongFilePresent(std::string_view windowsPath) { return IsNonFolderEntry(MapSongPath(windowsPath)); }
 
-std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
-    const std::filesystem::path& path) {
+std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(const std::filesystem::path& path) {
   const std::string& name = path.native();
   // O_NONBLOCK keeps the open from waiting for a writer when the name is a FIFO.
   const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -155,9 +153,9 @@ std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(
   }
   const auto size = static_cast<std::uintmax_t>(info.st_size);
   if (size > kMaxSongFileBytes) {
-    return DescribeFailure(PlayerError::FileTooLarge, name,
-                           std::to_string(size) + " bytes, at most " +
-                               std::to_string(kMaxSongFileBytes) + " are accepted");
+    return DescribeFailure(
+        PlayerError::FileTooLarge, name,
+        std::to_string(size) + " bytes, at most " + std::to_string(kMaxSongFileBytes) + " are accepted");
   }
 
   std::vector<std::byte> bytes(static_cast<std::size_t>(size));

@@ -48,16 +48,14 @@ class Fields {
 }  // namespace
 
 std::string DescribeTruncation(std::size_t actual, std::uint64_t needed) {
-  return "it ends after " + std::to_string(actual) + " bytes, but its contents need at least " +
-         std::to_string(needed);
+  return "it ends after " + std::to_string(actual) + " bytes, but its contents need at least " + std::to_string(needed);
 }
 
 std::optional<std::string> FindXmTruncation(std::span<const std::byte> file) {
   const Fields fields(file);
-  const bool isXm =
-      file.size() >= kXmSignature.size() &&
-      std::ranges::equal(file.first(kXmSignature.size()), kXmSignature,
-                         [](std::byte b, char c) { return std::to_integer<char>(b) == c; });
+  const bool isXm = file.size() >= kXmSignature.size() &&
+                    std::ranges::equal(file.first(kXmSignature.size()), kXmSignature,
+                                       [](std::byte b, char c) { return std::to_integer<char>(b) == c; });
   if (!isXm) {
     return std::nullopt;
   }

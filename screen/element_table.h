@@ -23,7 +23,7 @@ struct ElementRow {
   std::string_view name;
   std::string_view parent;  // empty: the main screen itself
   Role role;
-  ui::Rect rect;            // left, top, width, height in the parent's coordinates
+  ui::Rect rect;  // left, top, width, height in the parent's coordinates
   bool visibleAtStart;
   std::string_view picture;      // embedded resource name; empty: no picture
   std::string_view onMouseMove;  // handler names; empty: none bound

@@ -52,7 +52,7 @@ constexpr Binding<ClickHandler> kClickHandlers[] = {
 };
 
 // Each element's member, by the element's name.
-constexpr std::pair<std::string_view, ui::Element* TOmbrelForm::*> kMembers[] = {
+constexpr std::pair<std::string_view, ui::Element * TOmbrelForm::*> kMembers[] = {
     {"PanelPoz", &TOmbrelForm::PanelPoz},
     {"Logo", &TOmbrelForm::Logo},
     {"ImagePozadi", &TOmbrelForm::ImagePozadi},

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "display/direct_draw.h"
-#include "shell/shell.h"
 #include "playback/playback.h"
+#include "shell/shell.h"
 #include "ui/application.h"
 #include "ui/form.h"
 

@@ -12,9 +12,7 @@ struct EmbeddedResource {
   std::string_view name;
   std::string_view bytes;
 
-  std::span<const std::byte> Bytes() const {
-    return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
-  }
+  std::span<const std::byte> Bytes() const { return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()}; }
 };
 
 // Every embedded file (the table is generated at build time).

@@ -29,8 +29,8 @@ enum class OnMessage {
 enum class OnStop {
   Throw,   // throws OrderlyStopped
   Return,  // comes back, against the shell's promise, so the shell aborts
-            // the process: for benchmarks, where any stop is a failure, and
-            // for the test of that guard
+           // the process: for benchmarks, where any stop is a failure, and
+           // for the test of that guard
 };
 
 class RecordingShell final : public Shell {

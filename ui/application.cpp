@@ -12,8 +12,7 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-Application::Application(Platform& platform)
-    : platform_(platform), pixelsPerInch_(platform.LogicalPixelsPerInch()) {}
+Application::Application(Platform& platform) : platform_(platform), pixelsPerInch_(platform.LogicalPixelsPerInch()) {}
 
 Application::~Application() {
   // The owned forms must be gone before the platform they draw on; Shutdown
@@ -90,7 +89,8 @@ void Application::HandleEvent(const PlatformEvent& event) {
       // the close handler.
       OrderlyStop();
     case Type::Expose:
-      if (form != nullptr) form->Invalidate({0, 0, form->Settings().clientSize.width, form->Settings().clientSize.height});
+      if (form != nullptr)
+        form->Invalidate({0, 0, form->Settings().clientSize.width, form->Settings().clientSize.height});
       break;
   }
 }

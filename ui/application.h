@@ -44,8 +44,7 @@ class Application {
   // std::logic_error before anything of it is made.
   template <class F, class... Args>
   F& CreateForm(Args&&... args) {
-    if (form_)
-      throw std::logic_error("The application has one main window: a second form cannot be created.");
+    if (form_) throw std::logic_error("The application has one main window: a second form cannot be created.");
     auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
     F& ref = *form;
     form_ = std::move(form);

@@ -149,8 +149,8 @@ std::vector<std::uint32_t> PaintStopIcon(int size) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
   const double centre = size / 2.0;
   const double radius = size / 2.0 - 0.5;
-  const double arm = radius * 0.42;         // half the length of each bar of the cross
-  const double halfBar = size * 0.075;      // half the thickness of a bar
+  const double arm = radius * 0.42;     // half the length of each bar of the cross
+  const double halfBar = size * 0.075;  // half the thickness of a bar
   // Coverage of a pixel by an edge `distance` pixels inside it: a one-pixel ramp.
   const auto cover = [](double inside) { return std::clamp(inside + 0.5, 0.0, 1.0); };
   // Distance from (x, y) to the segment from (centre - arm, centre - arm * s)

@@ -28,12 +28,12 @@ enum class DialogIcon : std::uint8_t { None, Stop };
 
 // The fixed distances of the box, at the desktop's resolution.
 struct DialogMetrics {
-  int margin = 0;      // between the box's edges and what it holds
-  int iconSize = 0;    // the icon's width and height; 0 for a box without one
-  int iconGap = 0;     // between the icon and the text
-  int buttonGap = 0;   // between the text (or icon) and the button
+  int margin = 0;     // between the box's edges and what it holds
+  int iconSize = 0;   // the icon's width and height; 0 for a box without one
+  int iconGap = 0;    // between the icon and the text
+  int buttonGap = 0;  // between the text (or icon) and the button
   Size button;
-  int tabSpaces = 8;   // a tab stop every this many spaces' width
+  int tabSpaces = 8;  // a tab stop every this many spaces' width
 
   // The program's metrics for `pixelsPerInch` (96 gives the base values),
   // for a box with `icon`.
@@ -45,8 +45,8 @@ struct DialogLayout {
   Size box;                        // the box's client area
   Point position;                  // its top-left corner on the screen
   // Within the box:
-  Rect icon;    // empty without an icon
-  Rect text;    // the block of lines, each line starting at its left edge
+  Rect icon;  // empty without an icon
+  Rect text;  // the block of lines, each line starting at its left edge
   Rect button;
 };
 
@@ -56,14 +56,12 @@ struct DialogLayout {
 // than `maxWidth` on its own is broken between two characters where it must
 // be. Tabs become spaces up to the next tab stop, `tabSpaces` spaces' width
 // apart.
-std::vector<std::string> WrapText(std::string_view text, const TextMeasure& measure, int maxWidth,
-                                  int tabSpaces = 8);
+std::vector<std::string> WrapText(std::string_view text, const TextMeasure& measure, int maxWidth, int tabSpaces = 8);
 
 // The whole box for `text` on a screen of `screen` pixels: lines at most half
 // the screen wide, the button centred below the text, and the box centred on
 // the screen (each half rounded down; never above or left of the screen).
-DialogLayout LayOutDialog(std::string_view text, const TextMeasure& measure, Size screen,
-                          const DialogMetrics& metrics);
+DialogLayout LayOutDialog(std::string_view text, const TextMeasure& measure, Size screen, const DialogMetrics& metrics);
 
 // The stop icon: a red disc with a white diagonal cross, anti-aliased, as
 // `size` x `size` pixels of straight (not premultiplied) ARGB, rows top-down.

@@ -5,10 +5,15 @@
 
 namespace ui {
 
-Element::Element(Form& form, Element* parent, std::string name, ElementKind kind, Rect bounds,
-                 Visibility visibility, const Image16* picture)
-    : form_(form), parent_(parent), name_(std::move(name)), kind_(kind), bounds_(bounds),
-      visible_(visibility == Visibility::Visible), picture_(picture) {}
+Element::Element(Form& form, Element* parent, std::string name, ElementKind kind, Rect bounds, Visibility visibility,
+                 const Image16* picture)
+    : form_(form),
+      parent_(parent),
+      name_(std::move(name)),
+      kind_(kind),
+      bounds_(bounds),
+      visible_(visibility == Visibility::Visible),
+      picture_(picture) {}
 
 Rect Element::WindowRect() const {
   Rect r = bounds_;

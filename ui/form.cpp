@@ -8,7 +8,8 @@
 namespace ui {
 
 Form::Form(Application& app, FormSettings settings)
-    : app_(app), settings_(std::move(settings)),
+    : app_(app),
+      settings_(std::move(settings)),
       framebuffer_(settings_.clientSize.width, settings_.clientSize.height, settings_.colour) {}
 
 Form::~Form() = default;
@@ -100,17 +101,10 @@ void Form::HandlePointer(const PlatformEvent& event) {
   // While the pointer is captured every pointer event goes to the capture.
   Element* receiver = capture_ ? capture_->receiver : ReceiverAt(event.position);
   switch (event.type) {
-    case Type::PointerMove:
-      OnPointerMove(receiver, event);
-      break;
-    case Type::ButtonPress:
-      OnButtonPress(receiver, event);
-      break;
-    case Type::ButtonRelease:
-      OnButtonRelease(receiver, event);
-      break;
-    default:
-      throw std::logic_error("Only pointer events are routed to a form's pointer handling.");
+    case Type::PointerMove: OnPointerMove(receiver, event); break;
+    case Type::ButtonPress: OnButtonPress(receiver, event); break;
+    case Type::ButtonRelease: OnButtonRelease(receiver, event); break;
+    default: throw std::logic_error("Only pointer events are routed to a form's pointer handling.");
   }
 }
 

@@ -22,7 +22,7 @@ class Application;
 enum class CloseAction : std::uint8_t { None, Hide };
 
 struct FormSettings {
-  std::string caption;       // the window text
+  std::string caption;  // the window text
   Size clientSize;
   Point designPosition;      // where the window is before its first showing
   std::uint16_t colour = 0;  // where nothing else draws

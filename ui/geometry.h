@@ -19,12 +19,10 @@ struct Size {
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
 
-  constexpr int Right() const { return left + width; }    // one past the last column
-  constexpr int Bottom() const { return top + height; }   // one past the last row
+  constexpr int Right() const { return left + width; }   // one past the last column
+  constexpr int Bottom() const { return top + height; }  // one past the last row
   constexpr bool IsEmpty() const { return width <= 0 || height <= 0; }
-  constexpr bool Contains(Point p) const {
-    return p.x >= left && p.x < Right() && p.y >= top && p.y < Bottom();
-  }
+  constexpr bool Contains(Point p) const { return p.x >= left && p.x < Right() && p.y >= top && p.y < Bottom(); }
   constexpr bool Contains(const Rect& r) const {
     return r.IsEmpty() || (r.left >= left && r.top >= top && r.Right() <= Right() && r.Bottom() <= Bottom());
   }

@@ -14,8 +14,8 @@ Image16 ToImage16(const Bitmap& bitmap) {
     std::vector<std::uint16_t> lookup(256, 0);
     for (std::size_t i = 0; i < bitmap.palette.size() && i < lookup.size(); ++i) {
       const std::uint32_t c = bitmap.palette[i];
-      lookup[i] = ToRgb565(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                           static_cast<std::uint8_t>(c));
+      lookup[i] =
+          ToRgb565(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c));
     }
     if (bitmap.pixels.size() < count) throw std::runtime_error("The picture has fewer pixels than its size says.");
     for (std::size_t i = 0; i < count; ++i) image.pixels[i] = lookup[bitmap.pixels[i]];

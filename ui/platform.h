@@ -44,17 +44,17 @@ struct PlatformEvent {
     Expose,        // the window's pixels were lost and must be shown again
   };
   Type type = Type::PointerMove;
-  Point position;                       // pointer events, in window coordinates
+  Point position;  // pointer events, in window coordinates
   MouseButton button = MouseButton::Left;
-  bool doubleClick = false;             // the second press of a double click
-  VirtualKey key = 0;                   // key events
+  bool doubleClick = false;  // the second press of a double click
+  VirtualKey key = 0;        // key events
   ShiftState shift;
 };
 
 struct WindowSettings {
-  std::string title;          // what the task bar shows
+  std::string title;  // what the task bar shows
   Size size;
-  Point position;             // before the first showing
+  Point position;  // before the first showing
   const IconImage* icon = nullptr;
 };
 

@@ -22,17 +22,15 @@ constexpr std::size_t kInfoHeaderSize = 40;
 // Little-endian reads that refuse to leave the file.
 class ByteReader {
  public:
-  ByteReader(std::span<const std::byte> bytes, std::string format)
-      : bytes_(bytes), format_(std::move(format)) {}
+  ByteReader(std::span<const std::byte> bytes, std::string format) : bytes_(bytes), format_(std::move(format)) {}
 
   std::size_t Size() const { return bytes_.size(); }
   const std::string& Format() const { return format_; }
 
   void Require(std::size_t offset, std::size_t length, const char* what) const {
     if (offset > bytes_.size() || length > bytes_.size() - offset) {
-      Fail(format_, std::string("the file ends inside the ") + what + " (needs " +
-                        std::to_string(offset + length) + " bytes, has " +
-                        std::to_string(bytes_.size()) + ")");
+      Fail(format_, std::string("the file ends inside the ") + what + " (needs " + std::to_string(offset + length) +
+                        " bytes, has " + std::to_string(bytes_.size()) + ")");
     }
   }
   std::uint8_t U8(std::size_t offset) const {
@@ -271,9 +269,9 @@ void ReadBmpRows(std::span<const std::byte> file, const std::function<void(int w
   for (int y = 0; y < dib.height; ++y) {
     const std::size_t at = layout.pixelOffset + FileRow(dib, y) * layout.stride;
     for (int x = 0; x < dib.width; ++x) {
-      colours[static_cast<std::size_t>(x)] =
-          dib.bitsPerPixel == 8 ? layout.palette[IndexAt(in, at, x, 8, layout.palette.size())]
-                                : Bgr24At(in, at + static_cast<std::size_t>(x) * 3);
+      colours[static_cast<std::size_t>(x)] = dib.bitsPerPixel == 8
+                                                 ? layout.palette[IndexAt(in, at, x, 8, layout.palette.size())]
+                                                 : Bgr24At(in, at + static_cast<std::size_t>(x) * 3);
     }
     row(y, colours);
   }
@@ -299,8 +297,8 @@ CursorShape ReadCur(std::span<const std::byte> file) {
   shape.hotX = in.U16(entry + 4);
   shape.hotY = in.U16(entry + 6);
   if (shape.hotX >= shape.width || shape.hotY >= shape.height) {
-    Fail(in.Format(), "hot spot (" + std::to_string(shape.hotX) + "," + std::to_string(shape.hotY) +
-                          ") lies outside the shape");
+    Fail(in.Format(),
+         "hot spot (" + std::to_string(shape.hotX) + "," + std::to_string(shape.hotY) + ") lies outside the shape");
   }
   const std::size_t rowBytes = static_cast<std::size_t>(shape.RowBytes());
   shape.andMask.assign(rowBytes * static_cast<std::size_t>(shape.height), 0);

@@ -16,10 +16,10 @@ namespace ui {
 // A decoded .bmp picture.
 struct Bitmap {
   int width = 0, height = 0;
-  int bitsPerPixel = 0;                 // 8 or 24
-  std::vector<std::uint32_t> palette;   // 8 bits only: 0x00RRGGBB, up to 256 entries
-  std::vector<std::uint8_t> pixels;     // rows top-down; 8 bits: one palette index per
-                                        // pixel; 24 bits: R, G, B per pixel
+  int bitsPerPixel = 0;                // 8 or 24
+  std::vector<std::uint32_t> palette;  // 8 bits only: 0x00RRGGBB, up to 256 entries
+  std::vector<std::uint8_t> pixels;    // rows top-down; 8 bits: one palette index per
+                                       // pixel; 24 bits: R, G, B per pixel
 };
 
 // Reads an uncompressed 8-bit (palette) or 24-bit BMP with a 40-byte or larger
@@ -48,7 +48,8 @@ struct CursorShape {
 
  private:
   bool Bit(const std::vector<std::uint8_t>& mask, int x, int y) const {
-    const auto byte = mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(RowBytes()) + static_cast<std::size_t>(x / 8)];
+    const auto byte =
+        mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(RowBytes()) + static_cast<std::size_t>(x / 8)];
     return ((byte >> (7 - x % 8)) & 1u) != 0;
   }
 };

@@ -25,8 +25,7 @@ struct Rgb888 {
 // it, so a screenshot of the window matches this value exactly.
 constexpr Rgb888 FromRgb565(std::uint16_t p) {
   const unsigned r5 = (p >> 11) & 0x1Fu, g6 = (p >> 5) & 0x3Fu, b5 = p & 0x1Fu;
-  return {static_cast<std::uint8_t>((r5 << 3) | (r5 >> 2)),
-          static_cast<std::uint8_t>((g6 << 2) | (g6 >> 4)),
+  return {static_cast<std::uint8_t>((r5 << 3) | (r5 >> 2)), static_cast<std::uint8_t>((g6 << 2) | (g6 >> 4)),
           static_cast<std::uint8_t>((b5 << 3) | (b5 >> 2))};
 }
 

@@ -264,8 +264,8 @@ class Dialog {
     if (!window_) return false;
     if (request_.icon == DialogIcon::Stop) {
       iconPixels_ = PaintStopIcon(layout_.icon.width);
-      icon_.reset(SDL_CreateRGBSurfaceWithFormatFrom(iconPixels_.data(), layout_.icon.width, layout_.icon.height,
-                                                     32, layout_.icon.width * 4, SDL_PIXELFORMAT_ARGB8888));
+      icon_.reset(SDL_CreateRGBSurfaceWithFormatFrom(iconPixels_.data(), layout_.icon.width, layout_.icon.height, 32,
+                                                     layout_.icon.width * 4, SDL_PIXELFORMAT_ARGB8888));
       if (icon_) SDL_SetSurfaceBlendMode(icon_.get(), SDL_BLENDMODE_BLEND);
     }
     if (ownerShown) {
@@ -339,8 +339,7 @@ class Dialog {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == self) OnMotion(e.motion);
           break;
-        default:
-          break;  // the main window's input and everything else: dropped
+        default: break;  // the main window's input and everything else: dropped
       }
     }
   }
@@ -449,11 +448,13 @@ class DefaultPointer {
 Uint32 WindowOf(const SDL_Event& e) {
   switch (e.type) {
     case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN: case SDL_KEYUP: return e.key.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
     case SDL_TEXTEDITING: return e.edit.windowID;
     case SDL_TEXTINPUT: return e.text.windowID;
     case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
     case SDL_MOUSEWHEEL: return e.wheel.windowID;
     default: return 0;
   }
@@ -463,8 +464,8 @@ Uint32 WindowOf(const SDL_Event& e) {
 // late close request of the box is never taken for one of the main window.
 void DropEventsFor(Uint32 window) {
   SDL_PumpEvents();
-  SDL_FilterEvents(
-      [](void* id, SDL_Event* e) -> int { return WindowOf(*e) != *static_cast<Uint32*>(id) ? 1 : 0; }, &window);
+  SDL_FilterEvents([](void* id, SDL_Event* e) -> int { return WindowOf(*e) != *static_cast<Uint32*>(id) ? 1 : 0; },
+                   &window);
 }
 
 // The box with our own drawing; false when the font or the window cannot be
@@ -482,9 +483,8 @@ bool RunOwnDialog(const DialogRequest& request) {
   const DialogFont dialogFont{*fonts, *font};
 
   const FontMeasure measure(dialogFont);
-  const DialogLayout layout = LayOutDialog(
-      request.text, measure, request.screen,
-      DialogMetrics::ForResolution(request.pixelsPerInch, request.icon));
+  const DialogLayout layout = LayOutDialog(request.text, measure, request.screen,
+                                           DialogMetrics::ForResolution(request.pixelsPerInch, request.icon));
   const bool ownerHadKeyboard = request.owner != nullptr && SDL_GetKeyboardFocus() == request.owner;
   Uint32 dialogId = 0;
   {
@@ -512,9 +512,13 @@ bool RunSdlMessageBox(const DialogRequest& request) {
   const std::string caption(request.caption);
   const SDL_MessageBoxButtonData ok = {
       SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-  const SDL_MessageBoxData data = {
-      request.icon == DialogIcon::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
-      nullptr, caption.c_str(), text.c_str(), 1, &ok, &kFallbackColours};
+  const SDL_MessageBoxData data = {request.icon == DialogIcon::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                   nullptr,
+                                   caption.c_str(),
+                                   text.c_str(),
+                                   1,
+                                   &ok,
+                                   &kFallbackColours};
   int pressed = 0;
   return SDL_ShowMessageBox(&data, &pressed) == 0;
 }

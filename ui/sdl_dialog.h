@@ -23,8 +23,8 @@ struct DialogRequest {
   // no input (what reaches it is dropped), but it is shown again whenever
   // its pixels are lost, and it gets the keyboard back afterwards if it had it.
   SDL_Window* owner = nullptr;
-  Size screen;              // the screen as it is when the box is built
-  int pixelsPerInch = 96;   // the desktop's logical resolution, for the font
+  Size screen;             // the screen as it is when the box is built
+  int pixelsPerInch = 96;  // the desktop's logical resolution, for the font
   // The SDL event type of the system's end notice. It closes the box as OK
   // does and is put back in the queue for the main loop to see.
   std::uint32_t endNoticeEvent = 0;

@@ -16,8 +16,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -192,9 +192,8 @@ SurfacePtr CreateIconSurface(const IconImage* icon) {
 class MainWindow {
  public:
   explicit MainWindow(const WindowSettings& settings)
-      : window_(SDL_CreateWindow(settings.title.c_str(), settings.position.x, settings.position.y,
-                                 settings.size.width, settings.size.height,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS)) {
+      : window_(SDL_CreateWindow(settings.title.c_str(), settings.position.x, settings.position.y, settings.size.width,
+                                 settings.size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS)) {
     if (!window_) throw PlatformError(std::string("Cannot create the window: ") + SDL_GetError());
     if (const SurfacePtr icon = CreateIconSurface(settings.icon)) SDL_SetWindowIcon(window_.get(), icon.get());
   }
@@ -312,7 +311,8 @@ void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& ta
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
     if (SDL_MUSTLOCK(&target) && SDL_LockSurface(&target) != 0) return;
     for (int y = area.top; y < area.Bottom(); ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target.pixels) + static_cast<std::ptrdiff_t>(y) * target.pitch);
+      auto* row =
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(target.pixels) + static_cast<std::ptrdiff_t>(y) * target.pitch);
       const std::uint16_t* source = framebuffer.Row(y);
       for (int x = area.left; x < area.Right(); ++x) {
         const Rgb888 c = FromRgb565(source[x]);
@@ -322,9 +322,9 @@ void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& ta
     if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
     return;
   }
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()),
-                                                           framebuffer.width, framebuffer.height, 16,
-                                                           framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()), framebuffer.width,
+                                         framebuffer.height, 16, framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
   if (source == nullptr) return;
   SDL_Rect from{area.left, area.top, area.width, area.height};
   SDL_Rect to = from;

@@ -78,8 +78,7 @@ std::map<std::string, std::int32_t> ParseXSettingsIntegers(std::span<const std::
       case SettingType::Colour:
         if (!in.Skip(8)) return settings;
         break;
-      default:
-        return settings;
+      default: return settings;
     }
   }
   return settings;

@@ -43,9 +43,9 @@
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
-#include "tests/fullscreen/xorg_dummy.h"
 #include "testing/forwarding_platform.h"
 #include "testing/recording_shell.h"
+#include "tests/fullscreen/xorg_dummy.h"
 #include "ui/sdl_platform.h"
 
 extern char** environ;
@@ -87,8 +87,8 @@ int RunLayer(const std::filesystem::path& guardian, int holdMs) {
   const FullScreenFields fields{object, primary, back};
   StartFullScreen(fields, library, platform.NativeWindowId(), shell);
   const ui::Size screen = platform.ScreenSize();
-  platform.ShowWindow({std::max(0, (screen.width - kWindowSize.width) / 2),
-                       std::max(0, (screen.height - kWindowSize.height) / 2)});
+  platform.ShowWindow(
+      {std::max(0, (screen.width - kWindowSize.width) / 2), std::max(0, (screen.height - kWindowSize.height) / 2)});
   const ui::Image16 framebuffer(kWindowSize.width, kWindowSize.height, 0xF800);
   const ui::Rect whole{0, 0, kWindowSize.width, kWindowSize.height};
   platform.Present(framebuffer, {&whole, 1});
@@ -306,8 +306,7 @@ pid_t FindGuardian(const std::string& guardian, pid_t program) {
 // resident memory and the times it was scheduled meanwhile.
 void MeasureGuardian(const std::string& self, const std::string& guardian, int holdMs) {
   std::string hold = "--hold-ms=" + std::to_string(holdMs);
-  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--child=layer"), hold.data(),
-                             nullptr};
+  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--child=layer"), hold.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -325,13 +324,13 @@ void MeasureGuardian(const std::string& self, const std::string& guardian, int h
   if (watcher > 0) {
     // Let it settle into its wait, then count.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long switchesBefore = StatusField(watcher, "voluntary_ctxt_switches") +
-                                StatusField(watcher, "nonvoluntary_ctxt_switches");
+    const long switchesBefore =
+        StatusField(watcher, "voluntary_ctxt_switches") + StatusField(watcher, "nonvoluntary_ctxt_switches");
     const long rss = StatusField(watcher, "VmRSS");
     const long programRss = StatusField(pid, "VmRSS");
     std::this_thread::sleep_for(std::chrono::milliseconds(holdMs - 1000));
-    const long switchesAfter = StatusField(watcher, "voluntary_ctxt_switches") +
-                               StatusField(watcher, "nonvoluntary_ctxt_switches");
+    const long switchesAfter =
+        StatusField(watcher, "voluntary_ctxt_switches") + StatusField(watcher, "nonvoluntary_ctxt_switches");
     std::printf("  guardian resident memory                      %ld kB (the program: %ld kB)\n", rss, programRss);
     if (switchesBefore < 0 || switchesAfter < 0) {
       std::printf("  the guardian ended before its wake-ups were counted\n");
@@ -384,8 +383,7 @@ int RunHarness(int runs) {
     Row("end to the restore done", restore, "ms");
     Row("peak resident memory", rss, "MiB");
   }
-  const std::pair<std::string, std::string> pairs[] = {
-      {"program", "bare"}, {"layer", "bare"}, {"layer", "unguarded"}};
+  const std::pair<std::string, std::string> pairs[] = {{"program", "bare"}, {"layer", "bare"}, {"layer", "unguarded"}};
   for (const auto& [one, other] : pairs) {
     std::vector<double> frame, restore;
     for (std::size_t i = 0; i < results[one].size(); ++i) {

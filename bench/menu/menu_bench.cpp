@@ -75,7 +75,8 @@ ProcessCounters Read(pid_t pid) {
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   std::istringstream fields(text.substr(text.rfind(')') + 2));
   std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-  if (f.size() > 12) counters.cpuSeconds = (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  if (f.size() > 12)
+    counters.cpuSeconds = (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
@@ -97,8 +98,9 @@ void OneVisit(Figures& figures, const std::string& condition, bool measureIdle) 
   const RgbImage titleImage = ExpectedScreen({674, 518}).Draw("Logo", {0, 0, 674, 518}).Image();
   const RgbImage menuImage = ExpectedScreen({674, 518}).Draw("ImagePozadi", {0, 0, 674, 518}).Image();
   ui::Point at{0, 240};
-  while (at.x < 639 && (titleImage.At(at.x, at.y) == ui::Rgb888{0, 0, 0} || menuImage.At(at.x, at.y) == ui::Rgb888{0, 0, 0} ||
-                        titleImage.At(at.x, at.y) == menuImage.At(at.x, at.y)))
+  while (at.x < 639 &&
+         (titleImage.At(at.x, at.y) == ui::Rgb888{0, 0, 0} || menuImage.At(at.x, at.y) == ui::Rgb888{0, 0, 0} ||
+          titleImage.At(at.x, at.y) == menuImage.At(at.x, at.y)))
     ++at.x;
   const ui::Point probe{window.frame.left + at.x, window.frame.top + at.y};
   const ui::Rgb888 title = titleImage.At(at.x, at.y), menu = menuImage.At(at.x, at.y);
@@ -129,8 +131,7 @@ void OneVisit(Figures& figures, const std::string& condition, bool measureIdle) 
   // most nearly on time puts it, so every delay is that tick's lateness
   // against the best of them.
   const auto slot = [](int tick) { return std::chrono::seconds(tick); };
-  const Clock::time_point origin =
-      std::min({*titleShown - slot(3), *titleHidden - slot(7), *menuShown - slot(9)});
+  const Clock::time_point origin = std::min({*titleShown - slot(3), *titleHidden - slot(7), *menuShown - slot(9)});
   const std::string prefix = "intro, " + condition + ": ";
   figures.Add(prefix + "tick 2, song heard, from its slot", Ms(*audible - (origin + slot(2))));
   figures.Add(prefix + "tick 3, title picture, from its slot", Ms(*titleShown - (origin + slot(3))));
@@ -146,7 +147,8 @@ void OneVisit(Figures& figures, const std::string& condition, bool measureIdle) 
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const ProcessCounters after = Read(program.Process().Pid());
     const double seconds = duration<double>(Clock::now() - start).count();
-    figures.Add("idle menu, song playing: process CPU ms per s", 1000 * (after.cpuSeconds - before.cpuSeconds) / seconds);
+    figures.Add("idle menu, song playing: process CPU ms per s",
+                1000 * (after.cpuSeconds - before.cpuSeconds) / seconds);
     figures.Add("idle menu, song playing: GUI thread wake-ups per s",
                 static_cast<double>(after.mainThreadSwitches - before.mainThreadSwitches) / seconds);
   }

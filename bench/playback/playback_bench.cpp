@@ -24,17 +24,17 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <random>
 #include <libopenmpt/libopenmpt.hpp>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "testing/recording_shell.h"
 #include "playback/openmpt_player.h"
-#include "playback/song_files.h"
 #include "playback/playback.h"
+#include "playback/song_files.h"
+#include "testing/recording_shell.h"
 
 namespace ombrel {
 namespace {
@@ -114,8 +114,7 @@ void SongChange(benchmark::State& state) {
   std::vector<double> firstSound;
   bool forth = true;
   for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)) +
-                                std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)) + std::chrono::milliseconds(300));
     const auto click = Clock::now();
     playback.StartSong((forth ? to : from).path);
     blocked.push_back(MsSince(click));
@@ -205,8 +204,7 @@ void SongPeak(benchmark::State& state) {
     openmpt::module module(bytes.data(), bytes.size());
     std::vector<float> chunk(2 * kChunkFrames);
     float peak = 0.0F;
-    for (std::size_t got;
-         (got = module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data())) > 0;) {
+    for (std::size_t got; (got = module.read_interleaved_stereo(kRate, kChunkFrames, chunk.data())) > 0;) {
       for (std::size_t i = 0; i < 2 * got; ++i) {
         peak = std::max(peak, std::abs(chunk[i]));
       }

@@ -79,8 +79,8 @@ class ChildReport {
 // The harness's side: a report line taken apart.
 struct ParsedReport {
   std::array<Nanoseconds, kPhaseCount> times{};
-  long peakKb = 0;       // VmHWM of the child's own image, after exec
-  std::string problem;   // empty when the run went as it should
+  long peakKb = 0;      // VmHWM of the child's own image, after exec
+  std::string problem;  // empty when the run went as it should
 };
 std::optional<ParsedReport> ParseReport(std::string_view line);
 

@@ -32,8 +32,8 @@ std::optional<ui::PlatformEvent> FirstFramePlatform::WaitEvent(std::optional<ui:
 }
 
 void FirstFramePlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
-  std::fprintf(stderr, "startup_bench: message box \"%.*s\": %.*s\n", static_cast<int>(caption.size()),
-               caption.data(), static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "startup_bench: message box \"%.*s\": %.*s\n", static_cast<int>(caption.size()), caption.data(),
+               static_cast<int>(text.size()), text.data());
   report_.NoteDialog(text);
 }
 

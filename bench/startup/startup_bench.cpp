@@ -356,8 +356,8 @@ int RunHarness(const Options& options) {
               server.c_str(), options.runs, options.warmup);
   std::printf("%-40s %32s   %24s   %9s   %12s\n", "", "first frame, ms", "max RSS (rusage), MB", "VmHWM, MB",
               "page faults");
-  std::printf("%-40s %7s %11s %12s   %7s %16s   %9s   %12s\n", "subject", "median", "p25-p75", "min-max",
-              "median", "min-max", "median", "median");
+  std::printf("%-40s %7s %11s %12s   %7s %16s   %9s   %12s\n", "subject", "median", "p25-p75", "min-max", "median",
+              "min-max", "median", "median");
   for (std::size_t i = 0; i < std::size(kSubjects); ++i) {
     if (samples[i].empty()) {
       std::printf("%-40s  no successful run\n", std::string(kSubjects[i].name).c_str());
@@ -387,8 +387,9 @@ int RunHarness(const Options& options) {
   if (!timeRatios.empty()) {
     const Spread t = Summarise(timeRatios);
     const Spread m = Summarise(memoryRatios);
-    std::printf("\nPaired: %s against %s, run by run (%zu pairs)\n", std::string(kSubjects[kProgramSubject].name).c_str(),
-                std::string(kSubjects[kBareSubject].name).c_str(), timeRatios.size());
+    std::printf("\nPaired: %s against %s, run by run (%zu pairs)\n",
+                std::string(kSubjects[kProgramSubject].name).c_str(), std::string(kSubjects[kBareSubject].name).c_str(),
+                timeRatios.size());
     std::printf("%-40s %8s %8s %8s\n", "ratio", "min", "median", "max");
     std::printf("%-40s %8.3f %8.3f %8.3f\n", "start to first frame", t.min, t.median, t.max);
     std::printf("%-40s %8.3f %8.3f %8.3f\n", "peak memory (VmHWM, the kernel's)", m.min, m.median, m.max);

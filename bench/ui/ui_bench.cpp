@@ -45,10 +45,10 @@
 #include "screen/element_table.h"
 #include "screen/ombrel_form.h"
 #include "screen/resources.h"
-#include "tests/display/recording_display.h"
-#include "tests/playback/recording_player.h"
 #include "testing/pointer_events.h"
 #include "testing/recording_shell.h"
+#include "tests/display/recording_display.h"
+#include "tests/playback/recording_player.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 #include "ui/resource_formats.h"
@@ -316,9 +316,9 @@ class OneSourceSurfaceWindow {
     window_ = SDL_CreateWindow("Ombrel '99", 0, 0, framebuffer.width, framebuffer.height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (window_ != nullptr) SDL_ShowWindow(window_);
-    source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()),
-                                                 framebuffer.width, framebuffer.height, 16, framebuffer.width * 2,
-                                                 SDL_PIXELFORMAT_RGB565);
+    source_ =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()), framebuffer.width,
+                                           framebuffer.height, 16, framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
   }
   ~OneSourceSurfaceWindow() {
     if (source_ != nullptr) SDL_FreeSurface(source_);

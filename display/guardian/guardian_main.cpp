@@ -24,9 +24,7 @@ namespace {
 
 using namespace ombrel;
 
-void Report(char word) {
-  [[maybe_unused]] const auto written = write(kGuardianFd, &word, 1);
-}
+void Report(char word) { [[maybe_unused]] const auto written = write(kGuardianFd, &word, 1); }
 
 // The program's word, or end of file once the program's end is closed: the
 // kernel closes it whichever way the program ends. The read sleeps until

@@ -208,8 +208,8 @@ TEST_F(Program, AfterTheChecksTheMenuPointerIsInstalledAndHiddenAndOnlyTheStartu
     ASSERT_NE(platform.PointerShape(), nullptr) << "the menu pointer is the screen's pointer";
     EXPECT_EQ(platform.PointerShape()->hotX, 1);
     EXPECT_EQ(platform.PointerShape()->hotY, 1);
-    EXPECT_EQ(player_.calls, (Log{"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
-                                  "MIDASloadModule(MUSICDAT\\sweet.xm)"}));
+    EXPECT_EQ(player_.calls,
+              (Log{"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)", "MIDASloadModule(MUSICDAT\\sweet.xm)"}));
   });
   platform.Wait(kIntro);
   platform.PostAction([&] { EXPECT_TRUE(platform.PointerVisible()) << "the pointer comes with the menu"; });
@@ -230,14 +230,14 @@ TEST_F(Program, AnAudioFailureOnAClickIsShownThenTheProgramStopsInOrderWithExitC
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the orderly stop"; });
 
   EXPECT_EQ(Run(platform), kExitAfterFailureMessage);
-  EXPECT_EQ(Lifecycle(platform),
-            Joined({{"create window \"Ombrel '99\" 674x518"},
-                    kFullScreenSetUp,
-                    {"show window at 0,0",
-                     "message dialog: MIDAS error: No audio output device could be opened (no sound card).",
-                     "hide window"},
-                    kFullScreenEnd,
-                    {"destroy window"}}));
+  EXPECT_EQ(
+      Lifecycle(platform),
+      Joined({{"create window \"Ombrel '99\" 674x518"},
+              kFullScreenSetUp,
+              {"show window at 0,0",
+               "message dialog: MIDAS error: No audio output device could be opened (no sound card).", "hide window"},
+              kFullScreenEnd,
+              {"destroy window"}}));
   EXPECT_EQ(player_.calls.back(), "MIDASclose") << "the player is closed after the message";
 }
 
@@ -287,12 +287,11 @@ TEST_F(Program, TheSystemsEndNoticeStopsTheProgramWithExitCodeZero) {
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the end notice"; });
 
   EXPECT_EQ(Run(platform), kExitSuccess);
-  EXPECT_EQ(Lifecycle(platform),
-            Joined({{"create window \"Ombrel '99\" 674x518"},
-                    kFullScreenSetUp,
-                    {"show window at 0,0", "hide window"},
-                    kFullScreenEnd,
-                    {"destroy window"}}));
+  EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
+                                         kFullScreenSetUp,
+                                         {"show window at 0,0", "hide window"},
+                                         kFullScreenEnd,
+                                         {"destroy window"}}));
 }
 
 }  // namespace

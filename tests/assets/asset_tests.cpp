@@ -28,8 +28,11 @@ struct PictureCase {
 };
 
 std::vector<PictureCase> Pictures() {
-  std::vector<PictureCase> cases{{"ImagePozadi", 640, 480, 8}, {"Logo", 640, 480, 24}, {"Credits", 441, 409, 24},
-                                 {"Help2", 45, 41, 8},         {"Quit2", 43, 38, 8}};
+  std::vector<PictureCase> cases{{"ImagePozadi", 640, 480, 8},
+                                 {"Logo", 640, 480, 24},
+                                 {"Credits", 441, 409, 24},
+                                 {"Help2", 45, 41, 8},
+                                 {"Quit2", 43, 38, 8}};
   for (const auto& s : kSongs) cases.push_back({std::string(s.picture), s.highlight.width, s.highlight.height, 8});
   return cases;
 }
@@ -271,8 +274,8 @@ TEST(Assets, TrueColourGradientsAreDitheredOnTheScreenNotBanded) {
     for (int x = a.left; x < a.Right(); ++x) {
       for (int y = a.top; y + kRun <= a.Bottom(); y += kRun) check(x, y, 0, 1);
     }
-    EXPECT_LE(flat, runs / 20) << c.picture << ", " << c.what << ": " << flat << " of " << runs
-                               << " runs of " << kRun << " pixels are one colour";
+    EXPECT_LE(flat, runs / 20) << c.picture << ", " << c.what << ": " << flat << " of " << runs << " runs of " << kRun
+                               << " pixels are one colour";
   }
 }
 

@@ -70,11 +70,14 @@ TEST(ResourceFormats, RefusesABrokenBmpWithAMessageNamingTheFault) {
       {"16 bits", [](Bytes& b) { Put16(b, 28, 16); }, "BMP: 16 bits per pixel is not supported (only 8 and 24)"},
       {"compressed", [](Bytes& b) { Put32(b, 30, 1); }, "BMP: compression 1 is not supported (only uncompressed)"},
       {"zero width", [](Bytes& b) { Put32(b, 18, 0); }, "BMP: width 0 is out of range (1 to 16384)"},
-      {"huge height", [](Bytes& b) { Put32(b, 22, 0x7FFFFFFF); }, "BMP: height 2147483647 is out of range (1 to 16384)"},
-      {"old header", [](Bytes& b) { Put32(b, 14, 12); }, "BMP: info header of 12 bytes is not supported (needs 40 or more)"},
+      {"huge height", [](Bytes& b) { Put32(b, 22, 0x7FFFFFFF); },
+       "BMP: height 2147483647 is out of range (1 to 16384)"},
+      {"old header", [](Bytes& b) { Put32(b, 14, 12); },
+       "BMP: info header of 12 bytes is not supported (needs 40 or more)"},
       {"index beyond palette", [](Bytes& b) { b[70] = std::byte{9}; },
        "BMP: palette index 9 lies outside the palette of 4 colours"},
-      {"palette too large", [](Bytes& b) { Put32(b, 46, 300); }, "BMP: palette of 300 colours is too large for 8 bits per pixel"},
+      {"palette too large", [](Bytes& b) { Put32(b, 46, 300); },
+       "BMP: palette of 300 colours is too large for 8 bits per pixel"},
       {"pixels cut short", [](Bytes& b) { b.resize(b.size() - 1); },
        "BMP: the file ends inside the pixel data (needs 78 bytes, has 77)"},
       {"pixels beyond the end", [](Bytes& b) { Put32(b, 10, 0xFFFFFFF0u); },
@@ -83,7 +86,11 @@ TEST(ResourceFormats, RefusesABrokenBmpWithAMessageNamingTheFault) {
   // The reader that decodes row by row refuses exactly the same files.
   const std::vector<std::pair<std::string, std::function<void(const Bytes&)>>> readers{
       {"ReadBmp", [](const Bytes& b) { ui::ReadBmp(b); }},
-      {"ReadBmpRows", [](const Bytes& b) { ui::ReadBmpRows(b, [](int, int) {}, [](int, auto) {}); }},
+      {"ReadBmpRows",
+       [](const Bytes& b) {
+         ui::ReadBmpRows(
+             b, [](int, int) {}, [](int, auto) {});
+       }},
   };
   for (const auto& [reader, read] : readers) {
     for (const auto& c : cases) {

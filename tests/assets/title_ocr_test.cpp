@@ -76,7 +76,8 @@ std::string Read(const std::filesystem::path& picture) {
 std::string LettersAndDigits(std::string_view text) {
   std::string kept;
   for (char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c))) kept += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      kept += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return kept;
 }
@@ -93,7 +94,9 @@ TEST(TitleOcr, TesseractReadsAtLeastFourteenOfTheSixteenTitles) {
     for (const bool lit : {false, true}) {
       Screen screen;
       screen.Draw(background, 0, 0);
-      if (lit) screen.Draw(ui::ReadBmp(LoadAsset(std::string(song.picture) + ".bmp")), song.highlight.left, song.highlight.top);
+      if (lit)
+        screen.Draw(ui::ReadBmp(LoadAsset(std::string(song.picture) + ".bmp")), song.highlight.left,
+                    song.highlight.top);
       const std::filesystem::path picture = dir / (std::string(song.picture) + (lit ? "-lit" : "-unlit") + ".pgm");
       screen.WriteGrey(song.highlight, picture);
       const std::string text = Read(picture);

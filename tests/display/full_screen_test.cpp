@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "shell/shell.h"
 #include "display/faulty_display.h"
 #include "display/full_screen.h"
-#include "tests/display/recording_display.h"
+#include "shell/shell.h"
 #include "testing/recording_shell.h"
+#include "tests/display/recording_display.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 
@@ -129,11 +129,20 @@ TEST(StartFullScreen, AFailedStepShowsTheMessageCleansUpAndPassesTheFailureOn) {
   } cases[] = {
       {"no mode switching on this desktop", {DisplayStep::Create, kDdOk, true}, 0, {}, noLibrary},
       {"the device", {DisplayStep::Create, 0x80004005}, 0, {}, DirectDrawFailureText(0x80004005)},
-      {"the cooperative level", {DisplayStep::CooperativeLevel, 0x80070057}, 1, kNoSurfaces,
+      {"the cooperative level",
+       {DisplayStep::CooperativeLevel, 0x80070057},
+       1,
+       kNoSurfaces,
        DirectDrawFailureText(0x80070057)},
-      {"the mode", {DisplayStep::DisplayMode, 0x88760078}, 2, kNoSurfaces,
+      {"the mode",
+       {DisplayStep::DisplayMode, 0x88760078},
+       2,
+       kNoSurfaces,
        "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode."},
-      {"the primary surface", {DisplayStep::CreateSurface, 0x8007000E}, 3, kNoSurfaces,
+      {"the primary surface",
+       {DisplayStep::CreateSurface, 0x8007000E},
+       3,
+       kNoSurfaces,
        DirectDrawFailureText(0x8007000E)},
       {"the back buffer", {DisplayStep::AttachedSurface, 0x88760064}, 4, kEnd, DirectDrawFailureText(0x88760064)},
       {"the device context", {DisplayStep::GetDC, 0x88760249}, 5, kEnd, DirectDrawFailureText(0x88760249)},
@@ -233,7 +242,8 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
 class FullScreenForm final : public ui::Form {
  public:
   FullScreenForm(ui::Application& app, DisplayLibrary& library, Shell& shell)
-      : ui::Form(app, {.caption = "Ombrel", .clientSize = {674, 518}, .designPosition = {}, .colour = 0, .icon = nullptr}) {
+      : ui::Form(app,
+                 {.caption = "Ombrel", .clientSize = {674, 518}, .designPosition = {}, .colour = 0, .icon = nullptr}) {
     OnShow = [this, &library, &shell](ui::Form&) {
       if (fields.DirectDrawObject == nullptr) {
         StartFullScreen(fields.Refs(), library, kWindow, shell);
@@ -282,22 +292,22 @@ TEST(FullScreenOnTheShell, AFailureAfterTheSwitchShowsTheMessageRestoresThenTheE
 TEST(FullScreenOnTheShell, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary) {
   EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::Create, kDdOk, true}, RecordingDisplayScript()),
             (Log{"message dialog: Nelze inicializovat DirectDraw!",
-                 "error box: Couldn't link to DDRAW.DLL. Check your DirectDraw installation.",
-                 "show window at 175,125", "hide window", "destroy window"}));
+                 "error box: Couldn't link to DDRAW.DLL. Check your DirectDraw installation.", "show window at 175,125",
+                 "hide window", "destroy window"}));
 }
 
 // A restore that fails in the failure path: its failure reaches the error
 // box in place of the first, the display stays at 640 x 480 so the window is
 // placed at the corner, and the destroy handler restores at the end.
 TEST(FullScreenOnTheShell, AFailingRestoreInTheFailurePathIsReportedAndTheDestroyHandlerRestoresLater) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::GetDC, kDdErrCantCreateDc},
-                        Answering("RestoreDisplayMode", kDdErrGeneric)),
-            Joined({FirstOf(kSetUp, 5),
-                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",
-                     "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
-                     "show window at 0,0", "hide window"},
-                    kEnd,
-                    {"destroy window"}}));
+  EXPECT_EQ(
+      RunHeadless(DisplayFault{DisplayStep::GetDC, kDdErrCantCreateDc}, Answering("RestoreDisplayMode", kDdErrGeneric)),
+      Joined({FirstOf(kSetUp, 5),
+              {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",
+               "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
+               "show window at 0,0", "hide window"},
+              kEnd,
+              {"destroy window"}}));
 }
 
 }  // namespace

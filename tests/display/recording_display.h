@@ -51,17 +51,17 @@ class RecordingDisplayLibrary::Device final : public DisplayDevice {
     return Answer("SetCooperativeLevel(" + std::to_string(window) + ", " + Hex(flags) + ")");
   }
   ResultCode SetDisplayMode(int width, int height, int bitsPerPixel) override {
-    const ResultCode code = Answer("SetDisplayMode(" + std::to_string(width) + ", " + std::to_string(height) +
-                                   ", " + std::to_string(bitsPerPixel) + ")");
+    const ResultCode code = Answer("SetDisplayMode(" + std::to_string(width) + ", " + std::to_string(height) + ", " +
+                                   std::to_string(bitsPerPixel) + ")");
     if (code == kDdOk && script_.onSwitched) {
       script_.onSwitched();
     }
     return code;
   }
   ResultCode CreateSurface(const SurfaceDescription& d, SurfaceChain& made) override {
-    const ResultCode code = Answer("CreateSurface(size " + std::to_string(d.size) + ", flags " + Hex(d.flags) +
-                                   ", back buffers " + std::to_string(d.backBufferCount) + ", caps " +
-                                   Hex(d.caps) + ")");
+    const ResultCode code =
+        Answer("CreateSurface(size " + std::to_string(d.size) + ", flags " + Hex(d.flags) + ", back buffers " +
+               std::to_string(d.backBufferCount) + ", caps " + Hex(d.caps) + ")");
     if (code == kDdOk) {
       made = {.primary = 1, .backBuffers = {2}};
     }

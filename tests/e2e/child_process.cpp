@@ -138,8 +138,7 @@ ChildProcess::ChildProcess(const LaunchOptions& options) {
   for (auto& entry : envEntries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const int result =
-      posix_spawnp(&pid_, argv[0], setup.Actions(), setup.Attributes(), argv.data(), envp.data());
+  const int result = posix_spawnp(&pid_, argv[0], setup.Actions(), setup.Attributes(), argv.data(), envp.data());
   if (result != 0) {
     pid_ = -1;
     throw HarnessError("cannot start " + options.argv[0] + ": " + std::strerror(result));

@@ -12,9 +12,9 @@
 #include <ostream>
 #include <string>
 
+#include "testing/print_geometry.h"
 #include "tests/e2e/harness.h"
 #include "tests/playback/xm_fixture.h"
-#include "testing/print_geometry.h"
 #include "ui/dialog_layout.h"
 
 namespace ombrel::e2e {
@@ -324,20 +324,18 @@ TEST_P(AnsweringTheBox, ClosesItAndTheProgramEnds) {
   EXPECT_TRUE(x_.WaitUntilGone(box->id, kExitTimeout)) << "the box is still up";
   // The failure was reported, whatever answered the box.
   EXPECT_TRUE(EndsWith(program, 1));
-  EXPECT_NE(program.Stderr().find("Ombrel '99: MIDAS error: The song file"), std::string::npos)
-      << "stderr:\n" << program.Stderr();
+  EXPECT_NE(program.Stderr().find("Ombrel '99: MIDAS error: The song file"), std::string::npos) << "stderr:\n"
+                                                                                                << program.Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AnsweringTheBox,
-                         testing::Values(AnswerCase{"Return", Answer::Key, "Return"},
-                                         AnswerCase{"KeypadEnter", Answer::Key, "KP_Enter"},
-                                         AnswerCase{"Escape", Answer::Key, "Escape"},
-                                         AnswerCase{"Space", Answer::Key, "space"},
-                                         AnswerCase{"ClickOnOk", Answer::ClickOnOk},
-                                         AnswerCase{"CloseRequest", Answer::CloseRequest},
-                                         AnswerCase{"DestroyedByAnotherProgram", Answer::Destroyed},
-                                         AnswerCase{"EndNotice", Answer::EndNotice}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnsweringTheBox,
+    testing::Values(AnswerCase{"Return", Answer::Key, "Return"}, AnswerCase{"KeypadEnter", Answer::Key, "KP_Enter"},
+                    AnswerCase{"Escape", Answer::Key, "Escape"}, AnswerCase{"Space", Answer::Key, "space"},
+                    AnswerCase{"ClickOnOk", Answer::ClickOnOk}, AnswerCase{"CloseRequest", Answer::CloseRequest},
+                    AnswerCase{"DestroyedByAnotherProgram", Answer::Destroyed},
+                    AnswerCase{"EndNotice", Answer::EndNotice}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 using MessageBox = MenuTest;
 
@@ -418,8 +416,8 @@ TEST(Fallback, WithoutAnyBoxTheMessageGoesToStderr) {
   Input(x).Click(OnScreen(window, kAlabaster2Centre));
 
   EXPECT_TRUE(EndsWith(program, 1));
-  EXPECT_NE(program.Stderr().find(std::string(kTitle) + ": MIDAS error: "), std::string::npos)
-      << "stderr:\n" << program.Stderr();
+  EXPECT_NE(program.Stderr().find(std::string(kTitle) + ": MIDAS error: "), std::string::npos) << "stderr:\n"
+                                                                                               << program.Stderr();
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void CopySongs(const std::filesystem::path& folder) {
   const std::filesystem::path from = std::filesystem::path(OMBREL_SOURCE_DIR) / "MUSICDAT";
   std::filesystem::create_directory(folder / "MUSICDAT");
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
-    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), folder / "MUSICDAT" / entry.path().filename());
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), folder / "MUSICDAT" / entry.path().filename());
   }
 }
 
@@ -36,8 +37,7 @@ void CopySongs(const std::filesystem::path& folder) {
 // parameterised names replaced.
 std::string TestFileStem() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string stem = info == nullptr ? std::string("e2e")
-                                     : std::string(info->test_suite_name()) + "." + info->name();
+  std::string stem = info == nullptr ? std::string("e2e") : std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : stem) {
     if (c == '/') c = '_';
   }
@@ -181,16 +181,15 @@ testing::AssertionResult WindowShows(XServer& server, const TopLevelWindow& wind
                                      Match match, milliseconds timeout) {
   const ui::Size screen = server.ScreenSize();
   const ui::Rect wholeScreen{0, 0, screen.width, screen.height};
-  const bool fillsTheScreen = window.frame == wholeScreen && expected.width >= screen.width &&
-                              expected.height >= screen.height;
+  const bool fillsTheScreen =
+      window.frame == wholeScreen && expected.width >= screen.width && expected.height >= screen.height;
   if (expected.Extent() != ui::Size{window.frame.width, window.frame.height} && !fillsTheScreen) {
     return testing::AssertionFailure() << "the window is " << window.frame.width << "x" << window.frame.height
                                        << ", the expected picture " << expected.width << "x" << expected.height;
   }
   const ui::Rect onScreen = ui::Intersect(window.frame, wholeScreen);
   if (onScreen.IsEmpty()) return testing::AssertionFailure() << "the window lies off the screen";
-  const RgbImage wanted =
-      expected.Crop(onScreen.Offset({-window.frame.left, -window.frame.top}));
+  const RgbImage wanted = expected.Crop(onScreen.Offset({-window.frame.left, -window.frame.top}));
   RgbImage actual;
   testing::AssertionResult same = testing::AssertionFailure();
   PollUntil(

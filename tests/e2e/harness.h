@@ -53,7 +53,7 @@ inline constexpr const char* kTitle = "Ombrel '99";
 // for 48 kHz stereo 32-bit float, which SDL's disk driver writes as it is.
 struct AudioLevel {
   std::uintmax_t bytes = 0;
-  float peak = 0.0F;        // the largest magnitude of any finite sample
+  float peak = 0.0F;  // the largest magnitude of any finite sample
   std::uintmax_t nonFinite = 0;
 
   // Above about -60 dBFS: a song playing, not rounding noise.

@@ -62,8 +62,8 @@ testing::AssertionResult ShowsTheMenuPointer(const CursorImage& cursor) {
   const ui::CursorShape shape = ui::ReadCur(std::as_bytes(std::span(bytes.data(), bytes.size())));
   if (cursor.width != shape.width || cursor.height != shape.height || cursor.hotX != shape.hotX ||
       cursor.hotY != shape.hotY)
-    return testing::AssertionFailure() << "the pointer is " << cursor.width << "x" << cursor.height << " with its hot spot at "
-                                       << cursor.hotX << "," << cursor.hotY;
+    return testing::AssertionFailure() << "the pointer is " << cursor.width << "x" << cursor.height
+                                       << " with its hot spot at " << cursor.hotX << "," << cursor.hotY;
   int wrong = 0;
   for (int y = 0; y < shape.height; ++y) {
     for (int x = 0; x < shape.width; ++x) {
@@ -178,7 +178,8 @@ TEST_P(Refusal, ShowsItsMessagePlaysNothingAndEndsWithExitCodeOne) {
   const auto box = x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kStartTimeout);
   ASSERT_TRUE(box) << "no message came up; stderr:\n" << program.Stderr();
   EXPECT_NE(program.Stderr().find(std::string(kTitle) + ": " + GetParam().message), std::string::npos)
-      << "stderr:\n" << program.Stderr();
+      << "stderr:\n"
+      << program.Stderr();
   for (const TopLevelWindow& w : x.TopLevelWindows()) EXPECT_FALSE(w.name == kTitle && !w.dialog && w.viewable);
   Input(x).KeyTo(box->id, "Return");
   EXPECT_TRUE(EndsWith(program, 1));
@@ -188,18 +189,27 @@ TEST_P(Refusal, ShowsItsMessagePlaysNothingAndEndsWithExitCodeOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     testing::Values(
-        RefusalCase{"DesktopAt101Dpi", "Xft.dpi: 101\n", nullptr, {}, "Nesprávné dpi. Doporučeno je dpi 96 (malé fonty)."},
-        RefusalCase{"ASongMissing", "", [](const auto& m) { std::filesystem::remove(m / "yeah.xm"); }, {},
+        RefusalCase{
+            "DesktopAt101Dpi", "Xft.dpi: 101\n", nullptr, {}, "Nesprávné dpi. Doporučeno je dpi 96 (malé fonty)."},
+        RefusalCase{"ASongMissing",
+                    "",
+                    [](const auto& m) { std::filesystem::remove(m / "yeah.xm"); },
+                    {},
                     "Songy nebyly nalezeny!"},
-        RefusalCase{"AFolderInASongsPlace", "",
+        RefusalCase{"AFolderInASongsPlace",
+                    "",
                     [](const auto& m) {
                       std::filesystem::remove(m / "brain.xm");
                       std::filesystem::create_directory(m / "brain.xm");
                     },
-                    {}, "Songy nebyly nalezeny!"},
-        RefusalCase{"NoSongFolder", "", [](const auto& m) { std::filesystem::remove_all(m); }, {},
+                    {},
                     "Songy nebyly nalezeny!"},
-        RefusalCase{"NoAudioOutput", "", nullptr, {{"SDL_AUDIODRIVER", "nosuchdriver"}},
+        RefusalCase{
+            "NoSongFolder", "", [](const auto& m) { std::filesystem::remove_all(m); }, {}, "Songy nebyly nalezeny!"},
+        RefusalCase{"NoAudioOutput",
+                    "",
+                    nullptr,
+                    {{"SDL_AUDIODRIVER", "nosuchdriver"}},
                     "MIDAS error: No audio output is available: the sound system could not be started"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -313,8 +323,8 @@ TEST(WaysOut, AMainWindowDestroyedByAnotherProgramEndsItAsTheEndNoticeDoes) {
 TEST(Clicks, AQuickClickOnTheNextTitleStartsItsSong) {
   XServer x;
   ProgramUnderTest program(&x, Preparing([](const auto& folder) {
-                                  std::ofstream(folder / "MUSICDAT" / "brain.xm") << "this is no module";
-                                }));
+    std::ofstream(folder / "MUSICDAT" / "brain.xm") << "this is no module";
+  }));
   const TopLevelWindow window = program.WaitForMainWindow(x);
   ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   const ui::Point first{320, 135}, second{320, 160};
@@ -353,8 +363,8 @@ TEST(WindowManager, TheMessageBoxStaysAboveTheMenuAndKeepsTheKeyboard) {
   XServer x;
   WindowManager wm(x);
   ProgramUnderTest program(&x, Preparing([](const auto& folder) {
-                                  std::ofstream(folder / "MUSICDAT" / "alabaste.xm") << "this is no module";
-                                }));
+    std::ofstream(folder / "MUSICDAT" / "alabaste.xm") << "this is no module";
+  }));
   const TopLevelWindow window = program.WaitForMainWindow(x);
   ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   Input input(x);

@@ -59,9 +59,8 @@ ExpectedScreen::ExpectedScreen(ui::Size size)
 
 ExpectedScreen& ExpectedScreen::Draw(std::string_view picture, ui::Rect element) {
   const ui::Image16 image = ReadPicture(picture);
-  const ui::Rect covered =
-      ui::Intersect(ui::Intersect(element, {element.left, element.top, image.width, image.height}),
-                    {0, 0, size_.width, size_.height});
+  const ui::Rect covered = ui::Intersect(ui::Intersect(element, {element.left, element.top, image.width, image.height}),
+                                         {0, 0, size_.width, size_.height});
   for (int y = covered.top; y < covered.Bottom(); ++y) {
     for (int x = covered.left; x < covered.Right(); ++x) {
       pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.width) + static_cast<std::size_t>(x)] =
@@ -79,8 +78,8 @@ RgbImage ExpectedScreen::Image() const {
 
 testing::AssertionResult SameImage(const RgbImage& actual, const RgbImage& expected, Match match) {
   if (actual.Extent() != expected.Extent()) {
-    return testing::AssertionFailure() << "the picture is " << actual.width << "x" << actual.height
-                                       << ", expected " << expected.width << "x" << expected.height;
+    return testing::AssertionFailure() << "the picture is " << actual.width << "x" << actual.height << ", expected "
+                                       << expected.width << "x" << expected.height;
   }
   constexpr int kListed = 10;
   std::ostringstream first;

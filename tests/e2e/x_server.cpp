@@ -160,8 +160,8 @@ struct XServer::Connection {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     g_lastXError = 0;
-    const int status = XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
-                                          &count, &after, &data);
+    const int status = XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count,
+                                          &after, &data);
     std::vector<Item> items;
     if (status == Success && g_lastXError == 0 && data != nullptr && actualType == type) {
       // Xlib hands 32-bit items over as longs, 8-bit ones as chars.
@@ -235,8 +235,7 @@ XServer::XServer(ui::Size screen, CoreFonts fonts) : screen_(screen), folder_(Ma
   }
 }
 
-XServer::XServer(const Running& server)
-    : folder_(MakeTempFolder("ombrel-e2e-x-")), displayName_(server.displayName) {
+XServer::XServer(const Running& server) : folder_(MakeTempFolder("ombrel-e2e-x-")), displayName_(server.displayName) {
   XSetErrorHandler(&RecordXError);
   try {
     connection_ = std::make_unique<Connection>(displayName_);
@@ -425,10 +424,10 @@ void XServer::CoverAndUncover(ui::Rect area) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-  const Window cover = XCreateWindow(display, connection_->Root(), area.left, area.top,
-                                     static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), 0,
-                                     CopyFromParent, InputOutput, CopyFromParent,
-                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  const Window cover =
+      XCreateWindow(display, connection_->Root(), area.left, area.top, static_cast<unsigned>(area.width),
+                    static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display, cover);
   XSync(display, False);
   // The server paints the cover's background when it maps it; a grab shows
@@ -438,9 +437,7 @@ void XServer::CoverAndUncover(ui::Rect area) {
   XSync(display, False);
 }
 
-void Input::MoveTo(ui::Point onScreen) {
-  Run({"mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y)});
-}
+void Input::MoveTo(ui::Point onScreen) { Run({"mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y)}); }
 
 void Input::Click(ui::Point onScreen) {
   Run({"mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1"});

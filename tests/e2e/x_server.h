@@ -4,12 +4,12 @@
 // the pointer unless a window is given the focus.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
@@ -22,10 +22,10 @@ namespace ombrel::e2e {
 // manager runs, the client window inside the manager's frame.
 struct TopLevelWindow {
   unsigned long id = 0;
-  std::string name;   // _NET_WM_NAME, else WM_NAME
-  ui::Rect frame;     // on the screen
+  std::string name;  // _NET_WM_NAME, else WM_NAME
+  ui::Rect frame;    // on the screen
   bool viewable = false;
-  long pid = 0;       // _NET_WM_PID; 0 when the window has none
+  long pid = 0;         // _NET_WM_PID; 0 when the window has none
   bool dialog = false;  // its _NET_WM_WINDOW_TYPE says dialog
 };
 

@@ -128,8 +128,11 @@ TEST_F(FullScreenOnXorg, SwitchesTo640By480WithTheWindowAtTheCornerAndRestoresOn
   EXPECT_EQ(frame->left, 0);
   EXPECT_EQ(frame->top, 0);
   // The display shows the window's top-left 640 x 480 and nothing beyond.
-  EXPECT_TRUE(PollUntil([&] { return server_->CountPixels({0, 0, 640, 480}, kRed) == 640 * 480; },
-                        milliseconds(5000)))
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        return server_->CountPixels({0, 0, 640, 480}, kRed) == 640 * 480;
+      },
+      milliseconds(5000)))
       << server_->CountPixels({0, 0, 640, 480}, kRed) << " of the display's pixels show the window's corner";
 
   probe->Process().Signal(SIGTERM);
@@ -152,9 +155,9 @@ TEST_F(FullScreenOnXorg, TheGuardianRestoresTheDesktopAfterSigkillAndACrashSigna
     ASSERT_TRUE(probe->Process().WaitForExit(milliseconds(10000)).has_value());
     const auto gone = std::chrono::steady_clock::now();
     EXPECT_TRUE(ModeBecomes(kDesktop, kGuardianPromise)) << "still " << SizeText(server_->CurrentMode());
-    EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, server_->DisplayName()) == 0; },
-                          kGuardianPromise - std::chrono::duration_cast<milliseconds>(
-                                                 std::chrono::steady_clock::now() - gone)))
+    EXPECT_TRUE(
+        PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, server_->DisplayName()) == 0; },
+                  kGuardianPromise - std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - gone)))
         << "the guardian outlived the program by more than a second";
   }
 }

@@ -15,9 +15,8 @@ int main() {
   try {
     ui::SdlPlatform platform;
     ombrel::SdlDisplayLibrary real(ombrel::GuardianBesideProgram());
-    ombrel::FaultyDisplayLibrary display(real, {.step = ombrel::DisplayStep::CreateSurface,
-                                                .code = ombrel::kDdErrOutOfMemory,
-                                                .unlinked = false});
+    ombrel::FaultyDisplayLibrary display(
+        real, {.step = ombrel::DisplayStep::CreateSurface, .code = ombrel::kDdErrOutOfMemory, .unlinked = false});
     ombrel::OpenMptPlayer player;
     return ombrel::RunOmbrel(platform, player, display);
   } catch (const ui::PlatformError& failure) {

@@ -99,8 +99,9 @@ int GuardiansOf(const std::string& guardian, const std::string& displayName) {
 }
 
 XvfbWithoutRandr::XvfbWithoutRandr() : folder_(MakeTempFolder()) {
-  const auto name = e2e::StartXServer({"Xvfb", "-screen", "0", "1024x768x24", "-extension", "RANDR", "-nolisten", "tcp"},
-                                      folder_ / "stderr.txt", server_);
+  const auto name =
+      e2e::StartXServer({"Xvfb", "-screen", "0", "1024x768x24", "-extension", "RANDR", "-nolisten", "tcp"},
+                        folder_ / "stderr.txt", server_);
   if (!name) {
     throw HarnessError("Xvfb did not start: " + ServerLog(folder_));
   }
@@ -137,10 +138,10 @@ XorgDummy::XorgDummy() : folder_(MakeTempFolder()), connection_(std::make_unique
   std::filesystem::create_directory(folder_ / "conf.d");
   // -configdir points at an empty folder so that the system's snippets stay
   // out.
-  const auto name = e2e::StartXServer({kXorg, "-config", (folder_ / "xorg.conf").string(), "-configdir",
-                                       (folder_ / "conf.d").string(), "-logfile", (folder_ / "Xorg.log").string(),
-                                       "-noreset", "-nolisten", "tcp"},
-                                      folder_ / "stderr.txt", server_);
+  const auto name = e2e::StartXServer(
+      {kXorg, "-config", (folder_ / "xorg.conf").string(), "-configdir", (folder_ / "conf.d").string(), "-logfile",
+       (folder_ / "Xorg.log").string(), "-noreset", "-nolisten", "tcp"},
+      folder_ / "stderr.txt", server_);
   if (!name) {
     throw HarnessError(std::string(kXorg) + " did not start: " + ServerLog(folder_));
   }
@@ -211,8 +212,8 @@ std::optional<ui::Rect> XorgDummy::WindowFrame(const std::string& name) {
 
 int XorgDummy::CountPixels(ui::Rect area, std::uint32_t rgb) {
   Display* display = connection_->display;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), area.left, area.top,
-                            static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), area.left, area.top, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
   if (image == nullptr) {
     throw HarnessError("cannot grab the screen");
   }

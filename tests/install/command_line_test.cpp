@@ -60,25 +60,26 @@ TEST_P(CommandLine, AnswersWithoutOpeningAWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
     testing::Values(
-        CommandLineCase{"Help", {"--help"}, 0,
+        CommandLineCase{"Help",
+                        {"--help"},
+                        0,
                         "Usage: ombrel99 [--help | --version]\n"
                         "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
                         "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
                         "current directory.\n",
                         ""},
         CommandLineCase{"Version", {"--version"}, 0, "Ombrel '99 " OMBREL_VERSION "\n", ""},
-        CommandLineCase{"UnknownOption", {"--fullscreen"}, 2, "",
-                        "ombrel99: unknown argument \"--fullscreen\"" + kRefusal},
+        CommandLineCase{
+            "UnknownOption", {"--fullscreen"}, 2, "", "ombrel99: unknown argument \"--fullscreen\"" + kRefusal},
         CommandLineCase{"ShortOption", {"-h"}, 2, "", "ombrel99: unknown argument \"-h\"" + kRefusal},
-        CommandLineCase{"AFileName", {"MUSICDAT/brain.xm"}, 2, "",
-                        "ombrel99: unknown argument \"MUSICDAT/brain.xm\"" + kRefusal},
-        CommandLineCase{"SomethingAfterHelp", {"--help", "now"}, 2, "",
-                        "ombrel99: unknown argument \"now\"" + kRefusal},
-        CommandLineCase{"HelpTwice", {"--help", "--help"}, 2, "",
-                        "ombrel99: unknown argument \"--help\"" + kRefusal},
+        CommandLineCase{
+            "AFileName", {"MUSICDAT/brain.xm"}, 2, "", "ombrel99: unknown argument \"MUSICDAT/brain.xm\"" + kRefusal},
+        CommandLineCase{
+            "SomethingAfterHelp", {"--help", "now"}, 2, "", "ombrel99: unknown argument \"now\"" + kRefusal},
+        CommandLineCase{"HelpTwice", {"--help", "--help"}, 2, "", "ombrel99: unknown argument \"--help\"" + kRefusal},
         CommandLineCase{"AnEmptyArgument", {""}, 2, "", "ombrel99: unknown argument \"\"" + kRefusal},
-        CommandLineCase{"ALineBreakStaysOnOneLine", {"two\nlines"}, 2, "",
-                        "ombrel99: unknown argument \"two?lines\"" + kRefusal},
+        CommandLineCase{
+            "ALineBreakStaysOnOneLine", {"two\nlines"}, 2, "", "ombrel99: unknown argument \"two?lines\"" + kRefusal},
         CommandLineCase{"NoArgumentsRunsTheMenu", {}, 1, "", "ombrel99: Cannot open the display*"}),
     [](const testing::TestParamInfo<CommandLineCase>& row) { return std::string(row.param.name); });
 

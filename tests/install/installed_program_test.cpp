@@ -68,8 +68,7 @@ float PeakOf(const std::filesystem::path& file) {
 
 TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
   const std::filesystem::path stage = OMBREL_STAGE;
-  const auto entry =
-      ReadDesktopEntry(stage / "usr/share/applications" / (std::string(OMBREL_APP_ID) + ".desktop"));
+  const auto entry = ReadDesktopEntry(stage / "usr/share/applications" / (std::string(OMBREL_APP_ID) + ".desktop"));
   ASSERT_TRUE(entry.contains("Exec") && entry.contains("Path")) << "the entry has no Exec= or Path=";
   // Exec= names the program as the desktop finds it on PATH, which holds
   // /usr/bin; in the staging folder that is <stage>/usr/bin.
@@ -96,11 +95,10 @@ TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
 
   const long pid = program.Pid();
   const auto window = x.WaitForWindow(
-      [&](const e2e::TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && !w.dialog; },
-      kStartTimeout);
-  ASSERT_TRUE(window.has_value()) << "no main window; the program "
-                                  << (program.Running() ? "still runs" : "has ended")
-                                  << "; its stderr:\n" << ReadText(scratch.Path() / "stderr.txt");
+      [&](const e2e::TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && !w.dialog; }, kStartTimeout);
+  ASSERT_TRUE(window.has_value()) << "no main window; the program " << (program.Running() ? "still runs" : "has ended")
+                                  << "; its stderr:\n"
+                                  << ReadText(scratch.Path() / "stderr.txt");
 
   const e2e::RgbImage background =
       e2e::ExpectedScreen(kWindowSize).Draw("ImagePozadi", {0, 0, 674, 518}).Image().Crop(kAboveTheTitles);
@@ -113,8 +111,7 @@ TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
       },
       kMenuTimeout, milliseconds(200));
   ASSERT_TRUE(menu) << "the menu did not come up: " << menu.message();
-  ASSERT_TRUE(program.Running()) << "the program ended; its stderr:\n"
-                                 << ReadText(scratch.Path() / "stderr.txt");
+  ASSERT_TRUE(program.Running()) << "the program ended; its stderr:\n" << ReadText(scratch.Path() / "stderr.txt");
 
   // The first title plays the first song, which is only found if the
   // working folder is the installed songs' folder.
@@ -128,8 +125,7 @@ TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
   x.SendCloseRequest(window->id);
   const auto status = program.WaitForExit(kExitTimeout);
   ASSERT_TRUE(status.has_value()) << "the program did not end after the window was closed";
-  EXPECT_TRUE(status->Clean()) << status->Describe() << "; its stderr:\n"
-                               << ReadText(scratch.Path() / "stderr.txt");
+  EXPECT_TRUE(status->Clean()) << status->Describe() << "; its stderr:\n" << ReadText(scratch.Path() / "stderr.txt");
 }
 
 }  // namespace

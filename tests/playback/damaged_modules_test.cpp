@@ -72,7 +72,7 @@ std::string MakeIt(std::uint16_t patternCount) {
     file[0x40 + channel] = 32;
     file[0x80 + channel] = 64;
   }
-  file[kHeader] = 0;                        // order 0: pattern 0
+  file[kHeader] = 0;                           // order 0: pattern 0
   file[kHeader + 1] = static_cast<char>(255);  // end of the song
   PutLittleEndian(file, kHeader + kOrders, static_cast<std::uint32_t>(file.size()), 4);
   std::string pattern(8 + 64, '\0');  // 64 empty rows
@@ -84,8 +84,8 @@ std::string MakeIt(std::uint16_t patternCount) {
 struct ModuleCase {
   const char* name;
   std::string bytes;
-  PlayerError code;     // kNone: it loads and plays
-  std::string reason;   // the text in the damaged-file message's brackets
+  PlayerError code;    // kNone: it loads and plays
+  std::string reason;  // the text in the damaged-file message's brackets
 };
 
 std::string Cut(const std::string& file, std::size_t length) { return file.substr(0, length); }
@@ -95,14 +95,11 @@ TEST(DamagedModules, AreRefusedWithTheReasonWhateverTheirFormat) {
   const std::string needs = " bytes, but its contents need at least " + std::to_string(mod.size());
   const ModuleCase cases[] = {
       {"a complete MOD", mod, PlayerError::None, ""},
-      {"a MOD cut inside its sample data", Cut(mod, 3000), PlayerError::ModuleDamaged,
-       "it ends after 3000" + needs},
+      {"a MOD cut inside its sample data", Cut(mod, 3000), PlayerError::ModuleDamaged, "it ends after 3000" + needs},
       {"a MOD cut one byte short", Cut(mod, mod.size() - 1), PlayerError::ModuleDamaged,
        "it ends after " + std::to_string(mod.size() - 1) + needs},
-      {"a MOD cut inside its pattern", Cut(mod, 1500), PlayerError::ModuleDamaged,
-       "it ends after 1500" + needs},
-      {"a MOD with nothing after its header", Cut(mod, 1084), PlayerError::ModuleDamaged,
-       "it ends after 1084" + needs},
+      {"a MOD cut inside its pattern", Cut(mod, 1500), PlayerError::ModuleDamaged, "it ends after 1500" + needs},
+      {"a MOD with nothing after its header", Cut(mod, 1084), PlayerError::ModuleDamaged, "it ends after 1084" + needs},
       {"a MOD with bytes after its end", mod + "trailing", PlayerError::None, ""},
       {"a complete IT", MakeIt(1), PlayerError::None, ""},
       {"an IT that libopenmpt loads only in part", MakeIt(300), PlayerError::ModuleDamaged,
@@ -124,8 +121,7 @@ TEST(DamagedModules, AreRefusedWithTheReasonWhateverTheirFormat) {
       EXPECT_EQ(module, 0U);
       EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
       EXPECT_EQ(std::string(player.MIDASgetErrorMessage(player.MIDASgetLastError())),
-                "The song file \"MUSICDAT/song.xm\" is damaged and could not be loaded (" +
-                    c.reason + ").");
+                "The song file \"MUSICDAT/song.xm\" is damaged and could not be loaded (" + c.reason + ").");
     }
     player.MIDASclose();
   }

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "playback/playback.h"
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
-#include "playback/playback.h"
 #include "testing/poll_until.h"
+#include "testing/recording_shell.h"
 #include "tests/playback/scratch_dir.h"
 #include "tests/playback/xm_fixture.h"
-#include "testing/recording_shell.h"
 
 namespace ombrel::test {
 namespace {
@@ -248,8 +248,7 @@ TEST_F(OfflinePlayerTest, BadSongFilesGiveNoModuleAndAClearText) {
        "Could not open the song file \"MUSICDAT/bad.xm\": there is no such file."},
       {"empty", [&](const ScratchDir& d) { d.AddFile(path); }, PlayerError::FileEmpty,
        "The song file \"MUSICDAT/bad.xm\" is empty."},
-      {"cut inside the header",
-       [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 100)); },
+      {"cut inside the header", [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 100)); },
        PlayerError::ModuleDamaged,
        "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (it ends after 100 "
        "bytes, but its contents need at least ..."},
@@ -257,24 +256,19 @@ TEST_F(OfflinePlayerTest, BadSongFilesGiveNoModuleAndAClearText) {
        [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, good.size() - 20)); },
        PlayerError::ModuleDamaged,
        "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (it ends after " +
-           std::to_string(good.size() - 20) + " bytes, but its contents need at least " +
-           std::to_string(good.size()) + ")."},
-      {"random bytes", [&](const ScratchDir& d) { d.AddFile(path, noise); },
-       PlayerError::NotAModule,
+           std::to_string(good.size() - 20) + " bytes, but its contents need at least " + std::to_string(good.size()) +
+           ")."},
+      {"random bytes", [&](const ScratchDir& d) { d.AddFile(path, noise); }, PlayerError::NotAModule,
        "The song file \"MUSICDAT/bad.xm\" is not a module file that the player can read."},
       {"a sound XM header followed by noise",
-       [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 336) + noise); },
-       PlayerError::ModuleDamaged,
+       [&](const ScratchDir& d) { d.AddFile(path, AsString(good).substr(0, 336) + noise); }, PlayerError::ModuleDamaged,
        "The song file \"MUSICDAT/bad.xm\" is damaged and could not be loaded (..."},
-      {"a few bytes", [&](const ScratchDir& d) { d.AddFile(path, "XM?"); },
-       PlayerError::NotAModule,
+      {"a few bytes", [&](const ScratchDir& d) { d.AddFile(path, "XM?"); }, PlayerError::NotAModule,
        "The song file \"MUSICDAT/bad.xm\" is not a module file that the player can read."},
       {"a folder", [&](const ScratchDir& d) { d.AddFolder(path); }, PlayerError::FileIsFolder,
        "Could not open the song file \"MUSICDAT/bad.xm\": it is a folder, not a file."},
-      {"a FIFO without a writer",
-       [&](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d.Path() / path).c_str(), 0600), 0); },
-       PlayerError::FileNotRegular,
-       "Could not open the song file \"MUSICDAT/bad.xm\": it is not a regular file."},
+      {"a FIFO without a writer", [&](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d.Path() / path).c_str(), 0600), 0); },
+       PlayerError::FileNotRegular, "Could not open the song file \"MUSICDAT/bad.xm\": it is not a regular file."},
       {"far too large",
        [&](const ScratchDir& d) {
          d.AddFile(path, AsString(good));
@@ -314,8 +308,7 @@ TEST_F(OfflinePlayerTest, EveryCutOfAValidModuleIsRefused) {
 TEST_F(OfflinePlayerTest, AnUnreadableFileGivesNoModuleAndSaysWhy) {
   scratch.AddFile("MUSICDAT/locked.xm", AsString(MakeFixtureXm(kLow)));
   std::filesystem::permissions("MUSICDAT/locked.xm", std::filesystem::perms::none);
-  const std::string expected =
-      "Could not read the song file \"MUSICDAT/locked.xm\" (Permission denied).";
+  const std::string expected = "Could not read the song file \"MUSICDAT/locked.xm\" (Permission denied).";
   if (::geteuid() != 0) {
     EXPECT_EQ(player.MIDASloadModule("MUSICDAT\\locked.xm"), 0U);
     EXPECT_EQ(player.MIDASgetErrorMessage(player.MIDASgetLastError()), expected);
@@ -323,10 +316,8 @@ TEST_F(OfflinePlayerTest, AnUnreadableFileGivesNoModuleAndSaysWhy) {
   }
   // Root reads any file, so a child process gives up root first and reports
   // the player's answer through a pipe.
-  std::filesystem::permissions(
-      scratch.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
-  std::filesystem::permissions(
-      "MUSICDAT", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(scratch.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions("MUSICDAT", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   const pid_t child = ::fork();
@@ -338,8 +329,7 @@ TEST_F(OfflinePlayerTest, AnUnreadableFileGivesNoModuleAndSaysWhy) {
       OpenMptPlayer childPlayer(AudioOutput::Offline);
       childPlayer.MIDASinit();
       const ModuleHandle module = childPlayer.MIDASloadModule("MUSICDAT\\locked.xm");
-      answer = module != 0 ? "loaded"
-                           : childPlayer.MIDASgetErrorMessage(childPlayer.MIDASgetLastError());
+      answer = module != 0 ? "loaded" : childPlayer.MIDASgetErrorMessage(childPlayer.MIDASgetLastError());
     }
     const auto written = ::write(pipeEnds[1], answer.data(), answer.size());
     ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
@@ -367,8 +357,7 @@ TEST_F(OfflinePlayerTest, HandlesAndOrderAreCheckedWithAClearText) {
   const Case cases[] = {
       {"play handle 0", [&] { return player.MIDASplayModule(0, 1); }, PlayerError::UnknownModule,
        "The module to play is not loaded (there is no module with the handle 0)."},
-      {"play a handle never given", [&] { return player.MIDASplayModule(loaded + 100, 1); },
-       PlayerError::UnknownModule,
+      {"play a handle never given", [&] { return player.MIDASplayModule(loaded + 100, 1); }, PlayerError::UnknownModule,
        "The module to play is not loaded (there is no module with the handle "},
       {"play the same module twice",
        [&] {
@@ -395,14 +384,12 @@ TEST_F(OfflinePlayerTest, HandlesAndOrderAreCheckedWithAClearText) {
     EXPECT_EQ(c.call(), 0U);
     EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
     const std::string text = player.MIDASgetErrorMessage(player.MIDASgetLastError());
-    EXPECT_TRUE(text.starts_with(c.text))
-        << "expected the start: " << c.text << "\nactual: " << text;
+    EXPECT_TRUE(text.starts_with(c.text)) << "expected the start: " << c.text << "\nactual: " << text;
   }
   EXPECT_STREQ(player.MIDASgetErrorMessage(static_cast<PlayerErrorNumber>(PlayerError::FileEmpty)),
                "A song file is empty.")
       << "a code other than the last gets its summary";
-  EXPECT_STREQ(player.MIDASgetErrorMessage(999),
-               "The module player reported an error it does not know.");
+  EXPECT_STREQ(player.MIDASgetErrorMessage(999), "The module player reported an error it does not know.");
 }
 
 TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
@@ -417,8 +404,8 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
   const Case cases[] = {
       {"no such audio driver", "no-such-driver", "", PlayerError::AudioSystemUnavailable,
        "No audio output is available: the sound system could not be started ("},
-      {"a device that cannot open", "disk", (scratch.Path() / "missing/out.raw").string(),
-       PlayerError::NoAudioDevice, "No audio output device could be opened ("},
+      {"a device that cannot open", "disk", (scratch.Path() / "missing/out.raw").string(), PlayerError::NoAudioDevice,
+       "No audio output device could be opened ("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,8 +415,7 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
     EXPECT_FALSE(player.MIDASinit());
     EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
     const std::string text = player.MIDASgetErrorMessage(player.MIDASgetLastError());
-    EXPECT_TRUE(text.starts_with(c.text))
-        << "expected the start: " << c.text << "\nactual: " << text;
+    EXPECT_TRUE(text.starts_with(c.text)) << "expected the start: " << c.text << "\nactual: " << text;
   }
 }
 
@@ -439,8 +425,7 @@ TEST(SdlPlayerTest, WithoutAnAudioDeviceInitFailsAndSaysSo) {
 constexpr auto kDeviceTimeout = milliseconds(10000);
 
 // One buffer of the device's output as SDL's disk driver writes it.
-constexpr std::uintmax_t kBufferBytes =
-    sizeof(float) * OpenMptPlayer::kChannels * OpenMptPlayer::kBufferFrames;
+constexpr std::uintmax_t kBufferBytes = sizeof(float) * OpenMptPlayer::kChannels * OpenMptPlayer::kBufferFrames;
 
 // What the disk driver has written to `path` so far.
 std::uintmax_t BytesWritten(const std::filesystem::path& path) {
@@ -473,8 +458,8 @@ testing::AssertionResult Heard(const OpenMptPlayer& player) {
   if (PollUntil([&] { return player.SoundedSinceClose(); }, kDeviceTimeout)) {
     return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << "the song started last was not heard within "
-                                     << kDeviceTimeout.count() << " ms";
+  return testing::AssertionFailure() << "the song started last was not heard within " << kDeviceTimeout.count()
+                                     << " ms";
 }
 
 std::vector<float> ReadFloats(const std::filesystem::path& path) {
@@ -520,8 +505,8 @@ TEST(SdlPlayerTest, SongsPlayThroughTheDeviceChangeWithoutClicksAndCloseToSilenc
 }
 
 int CountEntries(const char* folder) {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder),
-                                        std::filesystem::directory_iterator()));
+  return static_cast<int>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 struct Footprint {

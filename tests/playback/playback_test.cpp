@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/shell.h"
 #include "playback/playback.h"
+#include "shell/shell.h"
+#include "testing/recording_shell.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
-#include "testing/recording_shell.h"
 
 namespace ombrel::test {
 namespace {
@@ -44,9 +44,7 @@ std::string Listed(const Calls& calls) {
 
 class PlaybackTest : public ::testing::Test {
  protected:
-  PlaybackTest() {
-    scratch.AddEverySong();
-  }
+  PlaybackTest() { scratch.AddEverySong(); }
 
   ScratchDir scratch;
   RecordingPlayer player;
@@ -98,8 +96,8 @@ TEST_F(PlaybackTest, EveryFailingStepOfStartSongIsReportedAndStopsTheProgram) {
         "MIDASloadModule(MUSICDAT\\yeah.xm)"}},
       {"play",
        Operation::PlayModule,
-       {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
-        "MIDASloadModule(MUSICDAT\\yeah.xm)", "MIDASplayModule(7, 1)"}},
+       {"MIDASclose", "MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)", "MIDASloadModule(MUSICDAT\\yeah.xm)",
+        "MIDASplayModule(7, 1)"}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
@@ -156,13 +154,10 @@ TEST_F(PlaybackTest, StartModulePlayerLoadsTheStartupSongWithoutPlayingIt) {
 TEST_F(PlaybackTest, EveryFailingStepOfTheStartUpIsReportedAndStopsTheProgram) {
   const FailingStep steps[] = {
       {"init", Operation::Init, {"MIDASstartup", "MIDASinit"}},
-      {"background play",
-       Operation::StartBackgroundPlay,
-       {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)"}},
+      {"background play", Operation::StartBackgroundPlay, {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)"}},
       {"load",
        Operation::LoadModule,
-       {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)",
-        "MIDASloadModule(MUSICDAT\\sweet.xm)"}},
+       {"MIDASstartup", "MIDASinit", "MIDASstartBackgroundPlay(0)", "MIDASloadModule(MUSICDAT\\sweet.xm)"}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);

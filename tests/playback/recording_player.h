@@ -37,18 +37,16 @@ class RecordingPlayer final : public ModulePlayer {
   }
   bool MIDASinit() override { return Answer("MIDASinit", Operation::Init); }
   bool MIDASstartBackgroundPlay(std::uint32_t unused) override {
-    return Answer("MIDASstartBackgroundPlay(" + std::to_string(unused) + ")",
-                  Operation::StartBackgroundPlay);
+    return Answer("MIDASstartBackgroundPlay(" + std::to_string(unused) + ")", Operation::StartBackgroundPlay);
   }
   ModuleHandle MIDASloadModule(const char* path) override {
-    const bool ok = Answer("MIDASloadModule(" + std::string(path != nullptr ? path : "null") + ")",
-                           Operation::LoadModule);
+    const bool ok =
+        Answer("MIDASloadModule(" + std::string(path != nullptr ? path : "null") + ")", Operation::LoadModule);
     return ok ? moduleHandle : 0;
   }
   PlayHandle MIDASplayModule(ModuleHandle module, int loop) override {
     const bool ok =
-        Answer("MIDASplayModule(" + std::to_string(module) + ", " + std::to_string(loop) + ")",
-               Operation::PlayModule);
+        Answer("MIDASplayModule(" + std::to_string(module) + ", " + std::to_string(loop) + ")", Operation::PlayModule);
     return ok ? playHandle : 0;
   }
   bool MIDASclose() override { return Answer("MIDASclose", Operation::Close); }

@@ -11,8 +11,7 @@
 namespace ombrel::test {
 
 ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "ombrel-playback-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-playback-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("could not make a temporary folder");
   }

@@ -26,11 +26,10 @@ struct PathCase {
 
 TEST(SongFilesTest, MapsWindowsPathsAndTestsPresence) {
   const PathCase cases[] = {
-      {"exact names", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); },
-       "MUSICDAT\\brain.xm", true, "MUSICDAT/brain.xm"},
-      {"upper-case copy from an old disk",
-       [](const ScratchDir& d) { d.AddFile("MUSICDAT/BRAIN.XM"); }, "MUSICDAT\\brain.xm", true,
-       "MUSICDAT/BRAIN.XM"},
+      {"exact names", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); }, "MUSICDAT\\brain.xm", true,
+       "MUSICDAT/brain.xm"},
+      {"upper-case copy from an old disk", [](const ScratchDir& d) { d.AddFile("MUSICDAT/BRAIN.XM"); },
+       "MUSICDAT\\brain.xm", true, "MUSICDAT/BRAIN.XM"},
       {"mixed case in both components", [](const ScratchDir& d) { d.AddFile("MusicDat/Brain.Xm"); },
        "MUSICDAT\\brain.xm", true, "MusicDat/Brain.Xm"},
       {"the exact name wins over a case variant",
@@ -39,21 +38,17 @@ TEST(SongFilesTest, MapsWindowsPathsAndTestsPresence) {
          d.AddFile("MUSICDAT/brain.xm");
        },
        "MUSICDAT\\brain.xm", true, "MUSICDAT/brain.xm"},
-      {"forward slashes work too", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); },
-       "MUSICDAT/brain.xm", true, "MUSICDAT/brain.xm"},
-      {"an empty file is present", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); },
-       "MUSICDAT\\brain.xm", true, "MUSICDAT/brain.xm"},
-      {"a missing file keeps the name as written",
-       [](const ScratchDir& d) { d.AddFolder("MUSICDAT"); }, "MUSICDAT\\brain.xm", false,
-       "MUSICDAT/brain.xm"},
-      {"no song folder at all", [](const ScratchDir&) {}, "MUSICDAT\\brain.xm", false,
-       "MUSICDAT/brain.xm"},
-      {"a folder in the file's place",
-       [](const ScratchDir& d) { d.AddFolder("MUSICDAT/brain.xm"); }, "MUSICDAT\\brain.xm", false,
-       "MUSICDAT/brain.xm"},
-      {"a folder in place of an upper-case file",
-       [](const ScratchDir& d) { d.AddFolder("MUSICDAT/BRAIN.XM"); }, "MUSICDAT\\brain.xm", false,
-       "MUSICDAT/BRAIN.XM"},
+      {"forward slashes work too", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); }, "MUSICDAT/brain.xm",
+       true, "MUSICDAT/brain.xm"},
+      {"an empty file is present", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); }, "MUSICDAT\\brain.xm",
+       true, "MUSICDAT/brain.xm"},
+      {"a missing file keeps the name as written", [](const ScratchDir& d) { d.AddFolder("MUSICDAT"); },
+       "MUSICDAT\\brain.xm", false, "MUSICDAT/brain.xm"},
+      {"no song folder at all", [](const ScratchDir&) {}, "MUSICDAT\\brain.xm", false, "MUSICDAT/brain.xm"},
+      {"a folder in the file's place", [](const ScratchDir& d) { d.AddFolder("MUSICDAT/brain.xm"); },
+       "MUSICDAT\\brain.xm", false, "MUSICDAT/brain.xm"},
+      {"a folder in place of an upper-case file", [](const ScratchDir& d) { d.AddFolder("MUSICDAT/BRAIN.XM"); },
+       "MUSICDAT\\brain.xm", false, "MUSICDAT/BRAIN.XM"},
       {"a folder of the exact name does not hide a file of another case",
        [](const ScratchDir& d) {
          d.AddFolder("MUSICDAT/brain.xm");
@@ -113,7 +108,8 @@ std::pair<int, std::string> AsOrdinaryUser(Lookup lookup) {
   ::close(out[1]);
   std::string text;
   char buffer[512];
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
   ::close(out[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

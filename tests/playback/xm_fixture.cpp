@@ -104,8 +104,7 @@ void WriteInstrument(Writer& out, const FixtureSong& song) {
   out.Text("sine", 22);
   int previous = 0;
   for (int i = 0; i < kSampleFrames; ++i) {
-    const int value = static_cast<int>(
-        std::lround(32767.0 * std::sin(2.0 * std::numbers::pi * i / kSampleFrames)));
+    const int value = static_cast<int>(std::lround(32767.0 * std::sin(2.0 * std::numbers::pi * i / kSampleFrames)));
     out.U16(static_cast<unsigned>(value - previous) & 0xFFFFU);
     previous = value;
   }
@@ -128,8 +127,7 @@ std::vector<std::byte> MakeFixtureXm(const FixtureSong& song) {
 
 void WriteBytes(const std::filesystem::path& path, std::span<const std::byte> bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) {
     throw std::runtime_error("could not write " + path.string());
   }

@@ -58,8 +58,7 @@ class Child {
       posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     }
     if (out) {
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out->c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -127,8 +126,7 @@ bool CanConnect(const fs::path& socket) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-  const bool connected =
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   ::close(fd);
   return connected;
 }
@@ -149,11 +147,10 @@ class PulseServer {
 
   void Start() {
     server_.emplace(
-        std::vector<std::string>{
-            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-            "--disallow-exit", "--log-target=file:" + (folder_ / "server.log").string(),
-            "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + Socket().string(),
-            "-L", "module-null-sink sink_name=ombrel format=float32le rate=48000 channels=2"},
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                 "--disallow-exit", "--log-target=file:" + (folder_ / "server.log").string(), "-L",
+                                 "module-native-protocol-unix auth-anonymous=1 socket=" + Socket().string(), "-L",
+                                 "module-null-sink sink_name=ombrel format=float32le rate=48000 channels=2"},
         Environment());
     ASSERT_TRUE(WaitFor([this] { return CanConnect(Socket()); }, milliseconds(10000)))
         << "the PulseAudio server did not come up; its log is in " << folder_;
@@ -170,8 +167,8 @@ class PulseServer {
 
   // What a client of this server needs.
   std::vector<std::string> Environment() const {
-    return {"PULSE_SERVER=unix:" + Socket().string(), "HOME=" + folder_.string(),
-            "XDG_RUNTIME_DIR=" + folder_.string(), "PULSE_RUNTIME_PATH=" + folder_.string()};
+    return {"PULSE_SERVER=unix:" + Socket().string(), "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
+            "PULSE_RUNTIME_PATH=" + folder_.string()};
   }
 
  private:
@@ -184,8 +181,8 @@ class Recorder {
  public:
   Recorder(const PulseServer& server, fs::path file)
       : file_(std::move(file)),
-        parec_({"parec", "--device=ombrel.monitor", "--format=float32le", "--rate=48000",
-                "--channels=2", "--raw", "--latency-msec=20"},
+        parec_({"parec", "--device=ombrel.monitor", "--format=float32le", "--rate=48000", "--channels=2", "--raw",
+                "--latency-msec=20"},
                server.Environment(), file_) {
     // The monitor delivers its first data a while after the recorder starts:
     // only from then on is the recording a faithful picture of the sink.
@@ -216,8 +213,7 @@ class Recorder {
 };
 
 // The first frame whose sample is audible (as the player counts it), if any.
-std::optional<std::size_t> FirstAudibleFrame(std::span<const float> samples,
-                                             std::size_t fromFrame = 0) {
+std::optional<std::size_t> FirstAudibleFrame(std::span<const float> samples, std::size_t fromFrame = 0) {
   for (std::size_t i = 2 * fromFrame; i < samples.size(); ++i) {
     if (std::abs(samples[i]) > 1e-4F) {
       return i / 2;
@@ -242,8 +238,8 @@ constexpr float kSameSample = 1e-6F;
 
 // Where in `recording` (in frames, near `around`) `reference` begins: the
 // offset at which the first 10 ms agree sample for sample.
-std::optional<std::size_t> FindStart(std::span<const float> recording,
-                                     std::span<const float> reference, std::size_t around) {
+std::optional<std::size_t> FindStart(std::span<const float> recording, std::span<const float> reference,
+                                     std::size_t around) {
   constexpr std::size_t kProbe = 2 * kRate / 100;
   const std::size_t from = around > 2 * 4096 ? around - 2 * 4096 : 0;
   for (std::size_t offset = from; offset <= around + 64; ++offset) {
@@ -275,16 +271,14 @@ std::optional<std::size_t> FirstDifference(std::span<const float> recording, std
 
 // Says where the recording departs from the song and how: a gap shows as a
 // run of silence.
-std::string DescribeDeparture(std::span<const float> recording, std::size_t start,
-                              std::size_t frame) {
+std::string DescribeDeparture(std::span<const float> recording, std::size_t start, std::size_t frame) {
   std::size_t zeros = 0;
-  while (2 * (start + frame + zeros) + 1 < recording.size() &&
-         recording[2 * (start + frame + zeros)] == 0.0F &&
+  while (2 * (start + frame + zeros) + 1 < recording.size() && recording[2 * (start + frame + zeros)] == 0.0F &&
          recording[2 * (start + frame + zeros) + 1] == 0.0F) {
     ++zeros;
   }
-  return "the song departs from its offline render " + std::to_string(1000 * frame / kRate) +
-         " ms after its start (" + std::to_string(1000 * zeros / kRate) + " ms of silence there)";
+  return "the song departs from its offline render " + std::to_string(1000 * frame / kRate) + " ms after its start (" +
+         std::to_string(1000 * zeros / kRate) + " ms of silence there)";
 }
 
 float LargestStep(std::span<const float> interleaved) {
@@ -298,9 +292,8 @@ float LargestStep(std::span<const float> interleaved) {
 class PulsePlayerTest : public ::testing::Test {
  protected:
   PulsePlayerTest()
-      : folder_(fs::temp_directory_path() /
-                ("ombrel-pulse-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      : folder_(fs::temp_directory_path() / ("ombrel-pulse-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::current_path(OMBREL_SOURCE_DIR);
@@ -319,8 +312,7 @@ class PulsePlayerTest : public ::testing::Test {
   void StartPlayer() {
     auto env = server_->Environment();
     env.emplace_back("SDL_AUDIODRIVER=pulseaudio");
-    player_.emplace(std::vector<std::string>{PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, env,
-                    folder_ / "player.out", true);
+    player_.emplace(std::vector<std::string>{PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, env, folder_ / "player.out", true);
     player_->Send("startup");
     WaitForAnswers(1);
     std::this_thread::sleep_for(milliseconds(500));
@@ -400,8 +392,7 @@ TEST_F(PulsePlayerTest, ASongChangeIsClickFreeAndStartsTheNewSong) {
   EXPECT_FALSE(firstDifference) << DescribeDeparture(recording, *firstStart, *firstDifference);
   // The second song starts after the first has played a while.
   std::optional<std::size_t> secondStart;
-  for (std::size_t around = *firstStart + kRate / 2;
-       !secondStart && 2 * around < recording.size(); around += 4096) {
+  for (std::size_t around = *firstStart + kRate / 2; !secondStart && 2 * around < recording.size(); around += 4096) {
     secondStart = FindStart(recording, second, around);
   }
   ASSERT_TRUE(secondStart) << "the second song never started from its beginning";
@@ -409,8 +400,7 @@ TEST_F(PulsePlayerTest, ASongChangeIsClickFreeAndStartsTheNewSong) {
   EXPECT_FALSE(difference) << DescribeDeparture(recording, *secondStart, *difference);
   // A cut from the song to silence or to the other song steps by about the
   // songs' amplitude; their waveforms themselves step far less.
-  const float songStep =
-      std::max(LargestStep(std::span(first).first(kRate)), LargestStep(second));
+  const float songStep = std::max(LargestStep(std::span(first).first(kRate)), LargestStep(second));
   EXPECT_LE(LargestStep(recording), songStep * 1.5F) << "a click at the change or at the end";
   EXPECT_EQ(std::abs(recording.back()), 0.0F) << "the program ended in silence";
 }
@@ -460,8 +450,8 @@ TEST_F(PulsePlayerTest, ASongStartWhileTheServerIsGoneGivesTheAudioFailureMessag
   std::this_thread::sleep_for(milliseconds(300));
   player_->Send("start 1");
   WaitForAnswers(4);
-  EXPECT_TRUE(PlayerOutput().starts_with(
-      "ready\nstarted\nmessage: MIDAS error: No audio output device could be opened ("))
+  EXPECT_TRUE(
+      PlayerOutput().starts_with("ready\nstarted\nmessage: MIDAS error: No audio output device could be opened ("))
       << PlayerOutput();
   EXPECT_TRUE(PlayerOutput().ends_with("stopped\n")) << PlayerOutput();
 }

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "testing/recording_shell.h"
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
+#include "testing/recording_shell.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || ::chdir(argv[1]) != 0) {

@@ -99,9 +99,9 @@ TEST_F(Intro, PointerInputChangesNothingButTheKeysEndTheProgram) {
   Tick();
   Tick();  // the title picture is up
   const auto calls = player_.calls;
-  Move({300, 200});                            // over a title of the hidden menu
-  Click({300, 120});                           // on the lit first title
-  Click({30, 440});                            // on the question mark
+  Move({300, 200});   // over a title of the hidden menu
+  Click({300, 120});  // on the lit first title
+  Click({30, 440});   // on the question mark
   EXPECT_EQ(player_.calls, calls);
   EXPECT_EQ(Lit(), "Alabaster2");
   EXPECT_FALSE(E("Credits").Visible());
@@ -222,25 +222,29 @@ TEST(CreditsAndKeys, EachInputDoesWhatItShouldWithTheCreditsShownAndHidden) {
   const auto quit = [](ScreenUnderTest& s) { s.Move({600, 450}), s.Click({600, 450}); };
   const InputCase cases[] = {
       {"a click on the question mark", help, Outcome::CreditsShown, Outcome::CreditsHidden},
-      {"a second click, without a move, takes the first back", [&](ScreenUnderTest& s) { help(s), s.Click({30, 440}); },
+      {"a second click, without a move, takes the first back",
+       [&](ScreenUnderTest& s) {
+         help(s), s.Click({30, 440});
+       },
        Outcome::Nothing, Outcome::Nothing},
-      {"a click on the credits", [](ScreenUnderTest& s) { s.Click({300, 200}); }, Outcome::Nothing,
-       Outcome::CreditsHidden},
+      {"a click on the credits",
+       [](ScreenUnderTest& s) {
+         s.Click({300, 200});
+       },
+       Outcome::Nothing, Outcome::CreditsHidden},
       {"a click on the quit button", quit, Outcome::Closed, Outcome::CreditsHidden},
       {"Esc pressed and held", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkEscape); }, Outcome::Nothing,
        Outcome::Nothing},
       {"Esc released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkEscape); }, Outcome::Closed,
        Outcome::CreditsHidden},
-      {"Shift+Esc released", [&](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkEscape, shift); },
-       Outcome::Closed, Outcome::CreditsHidden},
-      {"F10 pressed", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10); }, Outcome::Closed,
-       Outcome::Closed},
+      {"Shift+Esc released", [&](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkEscape, shift); }, Outcome::Closed,
+       Outcome::CreditsHidden},
+      {"F10 pressed", [](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10); }, Outcome::Closed, Outcome::Closed},
       {"Ctrl+F10 pressed", [&](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10, ctrl); }, Outcome::Closed,
        Outcome::Closed},
       {"Alt+F10 pressed", [&](ScreenUnderTest& s) { s.Key(Type::KeyDown, ui::kVkF10, alt); }, Outcome::Closed,
        Outcome::Closed},
-      {"F10 released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkF10); }, Outcome::Nothing,
-       Outcome::Nothing},
+      {"F10 released", [](ScreenUnderTest& s) { s.Key(Type::KeyUp, ui::kVkF10); }, Outcome::Nothing, Outcome::Nothing},
       {"another key pressed and released",
        [](ScreenUnderTest& s) { s.Key(Type::KeyDown, 'Q'), s.Key(Type::KeyUp, 'Q'), s.Key(Type::KeyUp, 0x0D); },
        Outcome::Nothing, Outcome::Nothing},

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "screen/resources.h"
-#include "tests/screen/screen_under_test.h"
 #include "testing/print_geometry.h"
+#include "tests/screen/screen_under_test.h"
 #include "ui/image.h"
 #include "ui/resource_formats.h"
 
@@ -133,14 +133,10 @@ TEST_F(MenuScreen, PointingAtATitleLightsItAndClickingItPlaysItsOwnSong) {
     std::string_view lit, song;
   };
   const Case cases[] = {
-      {{320, 128}, "Alabaster2", "MUSICDAT\\alabaste.xm"},
-      {{320, 162}, "BrainStorming2", "MUSICDAT\\brain.xm"},
-      {{320, 200}, "DancingRainbow2", "MUSICDAT\\drainbow.xm"},
-      {{320, 236}, "FuzzyBeatles2", "MUSICDAT\\fbeatles.xm"},
-      {{320, 272}, "IntroToOmbrel2", "MUSICDAT\\intros.xm"},
-      {{320, 308}, "SweetHarmony2", "MUSICDAT\\sweet.xm"},
-      {{320, 345}, "YeahOmbrel2", "MUSICDAT\\yeah.xm"},
-      {{320, 383}, "YellowButtonTo2", "MUSICDAT\\yellow.xm"},
+      {{320, 128}, "Alabaster2", "MUSICDAT\\alabaste.xm"},      {{320, 162}, "BrainStorming2", "MUSICDAT\\brain.xm"},
+      {{320, 200}, "DancingRainbow2", "MUSICDAT\\drainbow.xm"}, {{320, 236}, "FuzzyBeatles2", "MUSICDAT\\fbeatles.xm"},
+      {{320, 272}, "IntroToOmbrel2", "MUSICDAT\\intros.xm"},    {{320, 308}, "SweetHarmony2", "MUSICDAT\\sweet.xm"},
+      {{320, 345}, "YeahOmbrel2", "MUSICDAT\\yeah.xm"},         {{320, 383}, "YellowButtonTo2", "MUSICDAT\\yellow.xm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lit));

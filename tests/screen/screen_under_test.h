@@ -15,11 +15,11 @@
 #include "screen/element_table.h"
 #include "screen/ombrel_form.h"
 #include "shell/shell.h"
+#include "testing/pointer_events.h"
+#include "testing/recording_shell.h"
 #include "tests/display/recording_display.h"
 #include "tests/playback/recording_player.h"
 #include "tests/playback/scratch_dir.h"
-#include "testing/pointer_events.h"
-#include "testing/recording_shell.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 

@@ -51,7 +51,8 @@ TEST(Songs, HeaderCarriesTitleTrackerAndVersion) {
     const std::vector<std::uint8_t> bytes = ReadCommitted(song.fileName);
     ASSERT_GE(bytes.size(), 60u) << Describe(song);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 17), "Extended Module: ") << Describe(song);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[17])), std::string(song.title).substr(0, 20)) << Describe(song);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[17])), std::string(song.title).substr(0, 20))
+        << Describe(song);
     EXPECT_EQ(bytes[58] | bytes[59] << 8, 0x0104) << Describe(song);
     openmpt::module module(bytes);
     EXPECT_EQ(module.get_metadata("title"), song.title) << Describe(song);
@@ -135,7 +136,8 @@ DrumBars DrumBarsOf(const Song& song, const songgen::Module& module) {
         for (int r = 0; r < song.rowsPerBar; ++r) {
           const songgen::Cell& cell = pattern.at(bar + r, c);
           if (cell.instrument == 0) continue;
-          line[static_cast<std::size_t>(r)] = static_cast<char>('A' + static_cast<int>(instruments[cell.instrument - 1u]));
+          line[static_cast<std::size_t>(r)] =
+              static_cast<char>('A' + static_cast<int>(instruments[cell.instrument - 1u]));
           ++hits;
         }
         // A lone crash or a plain backbeat is common ground, not a pattern.
@@ -162,11 +164,13 @@ TEST(Songs, NoTwoSongsShareAnInstrumentSampleOrADrumPattern) {
     EXPECT_FALSE(drums.bars.empty()) << song.title << " plays no drums";
     for (const std::string& line : drums.lines) {
       const auto [at, added] = lineOwner.emplace(line, song.title);
-      EXPECT_TRUE(added || at->second == song.title) << song.title << " and " << at->second << " share the drum line " << line;
+      EXPECT_TRUE(added || at->second == song.title)
+          << song.title << " and " << at->second << " share the drum line " << line;
     }
     for (const std::string& bar : drums.bars) {
       const auto [at, added] = barOwner.emplace(bar, song.title);
-      EXPECT_TRUE(added || at->second == song.title) << song.title << " and " << at->second << " share the drum bar " << bar;
+      EXPECT_TRUE(added || at->second == song.title)
+          << song.title << " and " << at->second << " share the drum bar " << bar;
     }
   }
 }

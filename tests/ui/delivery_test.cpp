@@ -112,9 +112,15 @@ TEST(Clicks, AFailingHandlerIsReportedInTheErrorBoxAndTheLoopGoesOn) {
 
 TEST(ErrorBox, AddsAFullStopOnlyAfterACharacterAboveIt) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Out of memory", "Out of memory."}, {"Code 42", "Code 42."},     {"Done.", "Done."},
-      {"Stop!", "Stop!"},                  {"(see above)", "(see above)"}, {"a, b,", "a, b,"},
-      {"trailing ", "trailing "},          {"", ""},                    {"Chyba: soubor", "Chyba: soubor."},
+      {"Out of memory", "Out of memory."},
+      {"Code 42", "Code 42."},
+      {"Done.", "Done."},
+      {"Stop!", "Stop!"},
+      {"(see above)", "(see above)"},
+      {"a, b,", "a, b,"},
+      {"trailing ", "trailing "},
+      {"", ""},
+      {"Chyba: soubor", "Chyba: soubor."},
       {"Nelze inicializovat DirectDraw!", "Nelze inicializovat DirectDraw!"},
       {"DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode",
        "DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode."},

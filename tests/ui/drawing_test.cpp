@@ -15,21 +15,18 @@ struct Probe {
 
 void ExpectPixels(const Form& form, std::initializer_list<Probe> probes, const char* state) {
   for (const Probe& p : probes)
-    EXPECT_EQ(form.Framebuffer().At(p.at.x, p.at.y), p.colour)
-        << state << " at (" << p.at.x << "," << p.at.y << ")";
+    EXPECT_EQ(form.Framebuffer().At(p.at.x, p.at.y), p.colour) << state << " at (" << p.at.x << "," << p.at.y << ")";
 }
 
 TEST(Drawing, ElementsDrawInStackingOrderAndHiddenOnesNot) {
   Shown s;
   const auto back = TestForm::kBackColour, lit = TestForm::kPictureColour, title = TestForm::kTitleColour;
   // The background picture is 90 x 70 in a 100 x 80 element: beyond it the panel is black.
-  ExpectPixels(s.form, {{{0, 0}, back}, {{89, 69}, back}, {{90, 10}, 0}, {{10, 70}, 0}, {{20, 15}, back}},
-               "menu");
+  ExpectPixels(s.form, {{{0, 0}, back}, {{89, 69}, back}, {{90, 10}, 0}, {{10, 70}, 0}, {{20, 15}, back}}, "menu");
 
   s.form.lit->SetVisible(true);
   s.form.Flush();
-  ExpectPixels(s.form, {{{12, 10}, lit}, {{41, 21}, lit}, {{11, 10}, back}, {{42, 21}, back}, {{41, 22}, back}},
-               "lit");
+  ExpectPixels(s.form, {{{12, 10}, lit}, {{41, 21}, lit}, {{11, 10}, back}, {{42, 21}, back}, {{41, 22}, back}}, "lit");
 
   s.form.panel->SetVisible(false);
   s.form.Flush();

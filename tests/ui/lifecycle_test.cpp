@@ -56,8 +56,8 @@ TEST(Lifecycle, NormalCloseRunsEveryStepInOrder) {
 }
 
 TEST(Lifecycle, PlacementUsesTheScreenSizeAfterTheShowHandlerAndNeverGoesNegative) {
-  const std::pair<Size, Point> cases[] = {{{1024, 768}, {462, 344}}, {{101, 81}, {0, 0}}, {{64, 48}, {0, 0}},
-                                          {{103, 83}, {1, 1}}};
+  const std::pair<Size, Point> cases[] = {
+      {{1024, 768}, {462, 344}}, {{101, 81}, {0, 0}}, {{64, 48}, {0, 0}}, {{103, 83}, {1, 1}}};
   for (const auto& [screen, expected] : cases) {
     HeadlessPlatform platform({4000, 4000});
     Application app(platform);
@@ -112,9 +112,9 @@ TEST(Lifecycle, EndSessionStopsInOrderWithoutTheCloseHandler) {
   PlatformEvent end;
   end.type = PlatformEvent::Type::EndSession;
   platform.Post(end);
-  EXPECT_EQ(RunProgram(platform), (Log{"create handler", "create window \"Title\" 100x80", "show handler",
-                                       "show window at 350,260", "stop", "hide window", "destroy handler",
-                                       "destroy window", "older clean-up step"}));
+  EXPECT_EQ(RunProgram(platform),
+            (Log{"create handler", "create window \"Title\" 100x80", "show handler", "show window at 350,260", "stop",
+                 "hide window", "destroy handler", "destroy window", "older clean-up step"}));
 }
 
 TEST(Lifecycle, FailuresInLifecycleHandlersAreReportedAndTheProgramGoesOn) {

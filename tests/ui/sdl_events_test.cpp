@@ -74,8 +74,10 @@ std::string Describe(const std::optional<PlatformEvent>& event) {
   };
   switch (event->type) {
     case Type::PointerMove: return "move" + at() + mods();
-    case Type::ButtonPress: return "press" + std::string(button()) + at() + (event->doubleClick ? " double" : "") + mods();
-    case Type::ButtonRelease: return "release" + std::string(button()) + at() + (event->doubleClick ? " double" : "") + mods();
+    case Type::ButtonPress:
+      return "press" + std::string(button()) + at() + (event->doubleClick ? " double" : "") + mods();
+    case Type::ButtonRelease:
+      return "release" + std::string(button()) + at() + (event->doubleClick ? " double" : "") + mods();
     case Type::KeyDown: return "key down" + key() + mods();
     case Type::KeyUp: return "key up" + key() + mods();
     case Type::CloseRequest: return "close request";
@@ -104,7 +106,8 @@ TEST(SdlEventTranslation, EachSdlEventBecomesOnePlatformEventOrNothing) {
        "press left 5,6 double"},
       {"a release is never a double click", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 7, 8), KMOD_NONE,
        "release left 7,8"},
-      {"right press with alt", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 0, 0), KMOD_LALT, "press right 0,0 +alt"},
+      {"right press with alt", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 0, 0), KMOD_LALT,
+       "press right 0,0 +alt"},
       {"middle release", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 1, 3, 4), KMOD_NONE, "release middle 3,4"},
       {"side button", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, 3, 4), KMOD_NONE, "press other 3,4"},
       {"Esc pressed", Key(SDL_KEYDOWN, SDLK_ESCAPE), KMOD_NONE, "key down 0x1B"},

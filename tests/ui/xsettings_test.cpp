@@ -83,8 +83,8 @@ TEST(XSettings, ReadsTheIntegersInEitherByteOrderAndPassesOverTheRest) {
                            .Integer("Net/DoubleClickTime", 400)
                            .Bytes();
     const auto settings = ParseXSettingsIntegers(bytes);
-    EXPECT_EQ(settings, (std::map<std::string, std::int32_t>{{"Net/DoubleClickDistance", 5},
-                                                             {"Net/DoubleClickTime", 400}}));
+    EXPECT_EQ(settings,
+              (std::map<std::string, std::int32_t>{{"Net/DoubleClickDistance", 5}, {"Net/DoubleClickTime", 400}}));
   }
 }
 

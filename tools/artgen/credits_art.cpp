@@ -32,7 +32,8 @@ std::vector<Section> Sections() {
   return {
       {"THE DISK", {"Ombrel '99, a music disk of eight songs", "point at a title and click it to play"}},
       {"THE MUSIC", {"eight original XM modules", "made for this disk"}},
-      {"BUILT WITH", {"SDL2  \u2013  zlib licence", "libopenmpt  \u2013  BSD licence", "artwork drawn with Cairo and Pango"}},
+      {"BUILT WITH",
+       {"SDL2  \u2013  zlib licence", "libopenmpt  \u2013  BSD licence", "artwork drawn with Cairo and Pango"}},
       {"FONTS", FontLines()},
   };
 }

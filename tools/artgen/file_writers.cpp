@@ -151,7 +151,8 @@ Bytes EncodeCur(const ui::CursorShape& shape) {
 
 Bytes EncodeIco(const IndexedImage& image, const std::vector<bool>& transparent) {
   if (image.palette.size() > 16) throw std::logic_error("a 16-colour icon with more than 16 colours");
-  const std::size_t imageBytes = kInfoHeaderSize + 16 * 4 + Stride(image.width, 4) * static_cast<std::size_t>(image.height) +
+  const std::size_t imageBytes = kInfoHeaderSize + 16 * 4 +
+                                 Stride(image.width, 4) * static_cast<std::size_t>(image.height) +
                                  Stride(image.width, 1) * static_cast<std::size_t>(image.height);
   Bytes out;
   LittleEndian w(out);

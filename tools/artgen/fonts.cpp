@@ -57,7 +57,8 @@ FontLibrary::FontLibrary() {
   cairo_font_options_destroy(options);
   for (const FontFile& font : kFonts) {
     const FontDescriptionPtr wanted = Describe(font, 20);
-    std::unique_ptr<PangoFont, GObjectDeleter> loaded(pango_font_map_load_font(map_.get(), context_.get(), wanted.get()));
+    std::unique_ptr<PangoFont, GObjectDeleter> loaded(
+        pango_font_map_load_font(map_.get(), context_.get(), wanted.get()));
     const FontDescriptionPtr got(loaded ? pango_font_describe(loaded.get()) : nullptr);
     const char* family = got ? pango_font_description_get_family(got.get()) : nullptr;
     if (family == nullptr || std::string_view(family) != font.family) {

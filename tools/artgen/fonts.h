@@ -21,7 +21,7 @@ struct FontFile {
   bool bold;
   std::string_view path;
   std::string_view package;
-  std::string_view name;     // how the credits and FONTS.md name it
+  std::string_view name;  // how the credits and FONTS.md name it
   std::string_view author;
   std::string_view licence;
 };

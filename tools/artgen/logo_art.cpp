@@ -14,10 +14,10 @@ constexpr int kCube = 40;
 
 // Left to right: orange, pink, magenta, violet, black.
 constexpr std::array<ColourStop, 5> kWallColours{{{0.00, 1.00, 0.52, 0.10},
-                                            {0.28, 1.00, 0.30, 0.55},
-                                            {0.52, 0.88, 0.12, 0.80},
-                                            {0.76, 0.42, 0.10, 0.78},
-                                            {1.00, 0.03, 0.00, 0.06}}};
+                                                  {0.28, 1.00, 0.30, 0.55},
+                                                  {0.52, 0.88, 0.12, 0.80},
+                                                  {0.76, 0.42, 0.10, 0.78},
+                                                  {1.00, 0.03, 0.00, 0.06}}};
 
 struct Colour {
   double r, g, b;
@@ -131,8 +131,8 @@ constexpr std::array<Caption, 3> kCaptions{{
 // The title's cyan, top to bottom.
 constexpr std::array<ColourStop, 3> kIce{{{0.0, 0.92, 1.00, 1.00}, {0.5, 0.35, 0.93, 1.00}, {1.0, 0.00, 0.62, 0.86}}};
 
-constexpr int kTitleGlowRadius = 5;     // three box passes: the glow reaches 15 pixels
-constexpr double kTitleMargin = 24;     // between the glow and the screen's edges
+constexpr int kTitleGlowRadius = 5;  // three box passes: the glow reaches 15 pixels
+constexpr double kTitleMargin = 24;  // between the glow and the screen's edges
 
 // The title at 100 pixels, or smaller if that and its glow would not fit
 // across the screen.

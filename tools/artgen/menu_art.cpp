@@ -16,7 +16,7 @@
 namespace artgen {
 namespace {
 
-constexpr int kGlowRadius = 2;  // three box passes: the glow reaches 6 pixels
+constexpr int kGlowRadius = 2;                   // three box passes: the glow reaches 6 pixels
 constexpr int kGlowReach = 3 * kGlowRadius + 1;  // plus the letters' soft edge
 constexpr double kLargestTitlePx = 22;
 
@@ -53,13 +53,11 @@ struct PlacedTitle {
 // picture, the glow inside the highlight picture, centred on the title column.
 bool Fits(const MenuEntry& e, const InkBox& ink) {
   const Rect inner = e.hotZone.Intersect(e.highlight);
-  const auto halfRoom = [](const Rect& r) {
-    return std::min(kTitleColumn - r.left, r.Right() - kTitleColumn);
-  };
+  const auto halfRoom = [](const Rect& r) { return std::min(kTitleColumn - r.left, r.Right() - kTitleColumn); };
   // Half a pixel more across, since the title's left edge is rounded to a whole pixel.
   const double half = ink.width / 2 + 0.5;
-  return half + 1 <= halfRoom(inner) && half + kGlowReach <= halfRoom(e.highlight) &&
-         ink.height + 2 <= inner.height && ink.height + 2 * kGlowReach <= e.highlight.height;
+  return half + 1 <= halfRoom(inner) && half + kGlowReach <= halfRoom(e.highlight) && ink.height + 2 <= inner.height &&
+         ink.height + 2 * kGlowReach <= e.highlight.height;
 }
 
 // One size for all eight titles: the largest at which every title fits.
@@ -223,8 +221,8 @@ IndexedImage DrawLitButton(const FontLibrary& fonts, const ButtonLook& b, Rgb gr
   const Rect& r = b.entry->highlight;
   Canvas canvas(r.width, r.height);
   cairo_t* cr = canvas.Cr();
-  cairo_pattern_t* fill = cairo_pattern_create_radial(r.width / 2.0, r.height / 2.0, 2, r.width / 2.0,
-                                                      r.height / 2.0, r.width * 0.7);
+  cairo_pattern_t* fill =
+      cairo_pattern_create_radial(r.width / 2.0, r.height / 2.0, 2, r.width / 2.0, r.height / 2.0, r.width * 0.7);
   cairo_pattern_add_color_stop_rgb(fill, 0, ground.r * 2.2, ground.g * 2.2, ground.b * 2.2);
   cairo_pattern_add_color_stop_rgb(fill, 1, ground.r, ground.g, ground.b);
   cairo_set_source(cr, fill);
@@ -252,8 +250,7 @@ std::map<std::uint32_t, std::uint8_t> IndexOfColour(const IndexedImage& image) {
   return index;
 }
 
-IndexedImage DrawSongHighlight(const Canvas& smooth, const IndexedImage& background,
-                               const PlacedTitle& title) {
+IndexedImage DrawSongHighlight(const Canvas& smooth, const IndexedImage& background, const PlacedTitle& title) {
   const Rect& r = title.entry->highlight;
   Canvas mask(r.width, r.height, CAIRO_FORMAT_A8);
   title.line->AddPath(mask.Cr(), title.left - r.left, title.top - r.top);
@@ -314,15 +311,11 @@ IndexedImage DrawSongHighlight(const Canvas& smooth, const IndexedImage& backgro
 }
 
 // The ground of the menu and the credits, from the middle out to the edges.
-constexpr std::array<ColourStop, 4> kBlueViolet{{{0.00, 0.30, 0.24, 0.76},
-                                                 {0.35, 0.20, 0.14, 0.58},
-                                                 {0.70, 0.08, 0.05, 0.29},
-                                                 {1.00, 0.01, 0.01, 0.07}}};
+constexpr std::array<ColourStop, 4> kBlueViolet{
+    {{0.00, 0.30, 0.24, 0.76}, {0.35, 0.20, 0.14, 0.58}, {0.70, 0.08, 0.05, 0.29}, {1.00, 0.01, 0.01, 0.07}}};
 // The title's yellow, top to bottom, with a bright edge at the middle.
-constexpr std::array<ColourStop, 4> kTitleGold{{{0.00, 1.00, 0.98, 0.78},
-                                                {0.45, 1.00, 0.90, 0.20},
-                                                {0.55, 1.00, 0.78, 0.02},
-                                                {1.00, 0.98, 0.62, 0.00}}};
+constexpr std::array<ColourStop, 4> kTitleGold{
+    {{0.00, 1.00, 0.98, 0.78}, {0.45, 1.00, 0.90, 0.20}, {0.55, 1.00, 0.78, 0.02}, {1.00, 0.98, 0.62, 0.00}}};
 
 }  // namespace
 

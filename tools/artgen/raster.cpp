@@ -80,7 +80,8 @@ const std::uint8_t* Canvas::Data() const {
 int Canvas::Stride() const { return cairo_image_surface_get_stride(surface_.get()); }
 
 std::uint32_t RgbaImage::Rgb(int x, int y) const {
-  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  const std::size_t at =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
   return Pack(rgba[at], rgba[at + 1], rgba[at + 2]);
 }
 
@@ -120,8 +121,8 @@ RgbaImage Crop(const RgbaImage& image, int left, int top, int width, int height)
 }
 
 std::uint32_t OnScreenGrid(std::uint32_t rgb) {
-  const ui::Rgb888 c = ui::FromRgb565(ui::ToRgb565(static_cast<std::uint8_t>(rgb >> 16),
-                                                   static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)));
+  const ui::Rgb888 c = ui::FromRgb565(ui::ToRgb565(
+      static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)));
   return Pack(c.r, c.g, c.b);
 }
 

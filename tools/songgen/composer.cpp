@@ -36,8 +36,8 @@ constexpr std::uint8_t kFineDown = 0xB1;  // Extended: one volume step down.
 using Pitch = int;
 
 constexpr std::array<const char*, kRoleCount> kRoleNames = {
-    "kick", "snare", "clap", "closed hat", "open hat", "crash", "tom", "rim", "shaker",
-    "bass", "pad",   "arpeggio", "lead", "echo", "counter melody"};
+    "kick",   "snare", "clap", "closed hat", "open hat", "crash", "tom",           "rim",
+    "shaker", "bass",  "pad",  "arpeggio",   "lead",     "echo",  "counter melody"};
 
 const char* NameOf(Role role) { return kRoleNames[static_cast<std::size_t>(role)]; }
 
@@ -57,9 +57,9 @@ struct Quality {
 // Longest suffixes first, so "maj7" is not read as "m".
 const std::vector<Quality>& Qualities() {
   static const std::vector<Quality> table = {
-      {"maj7", {0, 4, 7, 11}}, {"add9", {0, 4, 7, 14}}, {"sus4", {0, 5, 7}}, {"sus2", {0, 2, 7}},
+      {"maj7", {0, 4, 7, 11}}, {"add9", {0, 4, 7, 14}}, {"sus4", {0, 5, 7}},   {"sus2", {0, 2, 7}},
       {"dim", {0, 3, 6}},      {"aug", {0, 4, 8}},      {"m7", {0, 3, 7, 10}}, {"m9", {0, 3, 7, 10, 14}},
-      {"m6", {0, 3, 7, 9}},    {"7", {0, 4, 7, 10}},    {"6", {0, 4, 7, 9}},  {"9", {0, 4, 7, 10, 14}},
+      {"m6", {0, 3, 7, 9}},    {"7", {0, 4, 7, 10}},    {"6", {0, 4, 7, 9}},   {"9", {0, 4, 7, 10, 14}},
       {"m", {0, 3, 7}},        {"", {0, 4, 7}},
   };
   return table;
@@ -201,13 +201,15 @@ std::vector<MelodyStep> ParseMelody(const std::string& text, int sectionRows, in
     steps.push_back(step);
   }
   if (rows != sectionRows) {
-    Fail(section, "a melody must last " + std::to_string(sectionRows) + " rows, this one lasts " + std::to_string(rows));
+    Fail(section,
+         "a melody must last " + std::to_string(sectionRows) + " rows, this one lasts " + std::to_string(rows));
   }
   return steps;
 }
 
 std::string PitchName(Pitch pitch) {
-  static constexpr std::array<const char*, 12> kNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  static constexpr std::array<const char*, 12> kNames = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                         "F#", "G",  "G#", "A",  "A#", "B"};
   return std::string(kNames[static_cast<std::size_t>(pitch % 12)]) + std::to_string(pitch / 12 - 1);
 }
 
@@ -234,7 +236,8 @@ ChannelPlan PlanChannels(const Song& song) {
   if (anyLine(&Groove::perc) || anySection([](const Section& s) { return s.crash; })) plan.roles.push_back(Role::Crash);
   if (anyLine(&Groove::extra)) plan.roles.push_back(Role::Rim);
   if (anySection([](const Section& s) { return s.bass >= 0; })) plan.roles.push_back(Role::Bass);
-  if (anySection([](const Section& s) { return s.pad >= 0; })) plan.roles.insert(plan.roles.end(), static_cast<std::size_t>(song.padVoices), Role::Pad);
+  if (anySection([](const Section& s) { return s.pad >= 0; }))
+    plan.roles.insert(plan.roles.end(), static_cast<std::size_t>(song.padVoices), Role::Pad);
   if (anySection([](const Section& s) { return s.arp >= 0; })) plan.roles.push_back(Role::Arp);
   if (anySection([](const Section& s) { return !s.lead.empty(); })) {
     plan.roles.push_back(Role::Lead);
@@ -293,7 +296,9 @@ class Timeline {
     cell.effect = e;
     cell.param = param;
   }
-  void effect(int row, int channel, Effect e, std::uint8_t param) { effect(row, channel, static_cast<std::uint8_t>(e), param); }
+  void effect(int row, int channel, Effect e, std::uint8_t param) {
+    effect(row, channel, static_cast<std::uint8_t>(e), param);
+  }
   bool effectFree(int row, int channel) { return at(row, channel).effect == 0 && at(row, channel).param == 0; }
   // Puts an effect that acts on the whole song (speed, global volume) into a
   // free effect column of the row.
@@ -304,7 +309,8 @@ class Timeline {
         return;
       }
     }
-    throw std::invalid_argument(std::string("row ") + std::to_string(row) + " has no free effect column for the " + what);
+    throw std::invalid_argument(std::string("row ") + std::to_string(row) + " has no free effect column for the " +
+                                what);
   }
 
   Pattern slice(int first, int count) const {
@@ -334,8 +340,10 @@ struct Span {
 
 int DrumVelocity(char c) {
   switch (c) {
-    case 'X': case 'S': return 64;
-    case 'g': case 's': return 28;
+    case 'X':
+    case 'S': return 64;
+    case 'g':
+    case 's': return 28;
     default: return 54;
   }
 }
@@ -358,19 +366,22 @@ void WriteDrums(Timeline& t, const Song& song, const Span& span) {
     const int local = inFill ? r - lastBar : r;
     const int row = span.base + r;
     const auto velocity = [&](char c, int channel) { return DrumVelocity(c) + Wander(row, channel, song.humanize); };
-    if (const char c = Step(groove.kick, local); c != '.') t.play(row, kickCh, Role::Kick, 60, velocity(c, kickCh), span.index);
+    if (const char c = Step(groove.kick, local); c != '.')
+      t.play(row, kickCh, Role::Kick, 60, velocity(c, kickCh), span.index);
     if (const char c = Step(groove.snare, local); c != '.') {
       t.play(row, snareCh, c == 'c' ? Role::Clap : Role::Snare, 60, velocity(c, snareCh), span.index);
       if (c == 'r') t.effect(row, snareCh, Effect::Extended, kRoll);
     }
     if (const char c = Step(groove.hat, local); c != '.') {
       t.play(row, hatCh, c == 'o' ? Role::OpenHat : Role::ClosedHat, 60, velocity(c, hatCh), span.index);
-      if (song.hatPanning[0] != 0) t.effect(row, hatCh, Effect::SetPanning, song.hatPanning[static_cast<std::size_t>(hatHits % 2)]);
+      if (song.hatPanning[0] != 0)
+        t.effect(row, hatCh, Effect::SetPanning, song.hatPanning[static_cast<std::size_t>(hatHits % 2)]);
       ++hatHits;
     }
     if (const char c = Step(groove.perc, local); c != '.') {
       if (c == 'C') t.play(row, percCh, Role::Crash, 60, 60, span.index);
-      if (c == 'h' || c == 't' || c == 'l') t.play(row, percCh, Role::Tom, c == 'h' ? 65 : c == 't' ? 60 : 55, velocity('x', percCh), span.index);
+      if (c == 'h' || c == 't' || c == 'l')
+        t.play(row, percCh, Role::Tom, c == 'h' ? 65 : c == 't' ? 60 : 55, velocity('x', percCh), span.index);
     }
     if (const char c = Step(groove.extra, local); c != '.') {
       t.play(row, extraCh, c == 'k' ? Role::Rim : Role::Shaker, 60, velocity(c, extraCh), span.index);
@@ -400,9 +411,13 @@ void WriteBass(Timeline& t, const Song& song, const Span& span, const Chord& nex
     const int velocity = (r % beat == 0 ? 63 : 54) + Wander(row, channel, song.humanize / 2);
     Pitch pitch = 0;
     switch (c) {
-      case 'R': case 'r': case 'p': pitch = root; break;
-      case 'O': case 'o': pitch = root + 12; break;
-      case '5': case 'f': pitch = root + Fifth(chord); break;
+      case 'R':
+      case 'r':
+      case 'p': pitch = root; break;
+      case 'O':
+      case 'o': pitch = root + 12; break;
+      case '5':
+      case 'f': pitch = root + Fifth(chord); break;
       case '3': pitch = root + Third(chord); break;
       case '7': pitch = root + Seventh(chord); break;
       case 'N': {
@@ -474,12 +489,14 @@ void WritePad(Timeline& t, const Song& song, const Span& span, std::vector<Pitch
   for (int r = 0; r < span.rows; ++r) {
     const int row = span.base + r;
     const char c = Step(rhythm, r);
-    const bool newChord = r > 0 && !SameChord(span.chords[static_cast<std::size_t>(r)], span.chords[static_cast<std::size_t>(r - 1)]);
+    const bool newChord =
+        r > 0 && !SameChord(span.chords[static_cast<std::size_t>(r)], span.chords[static_cast<std::size_t>(r - 1)]);
     if (c == '-') {
       for (int v = 0; v < song.padVoices; ++v) t.release(row, first + v);
       sounding = false;
     } else if (c == 'x' || (c == '.' && sounding && newChord)) {
-      const std::vector<Pitch> next = Voice(span.chords[static_cast<std::size_t>(r)], voicing, song.padCenter, song.padVoices);
+      const std::vector<Pitch> next =
+          Voice(span.chords[static_cast<std::size_t>(r)], voicing, song.padCenter, song.padVoices);
       for (int v = 0; v < song.padVoices; ++v) {
         const std::size_t i = static_cast<std::size_t>(v);
         // A held voice that the new chord keeps goes on sounding.
@@ -547,7 +564,8 @@ void WriteArp(Timeline& t, const Song& song, const Span& span) {
           }
         }
       }
-      t.play(row, channel, Role::Arp, tones.back(), (r % 2 == 0 ? 58 : 44) + Wander(row, channel, song.humanize / 2), span.index);
+      t.play(row, channel, Role::Arp, tones.back(), (r % 2 == 0 ? 58 : 44) + Wander(row, channel, song.humanize / 2),
+             span.index);
       effectHeld = false;
     } else if (c == 'a' || (c == '.' && effectHeld)) {
       if (c == 'a' || newChord) t.play(row, channel, Role::Arp, PlaceAbove(chord.root, song.arpLow), 56, span.index);
@@ -584,7 +602,8 @@ void CheckHarmony(const Song& song, const Span& span, Role role, Pitch pitch, in
     run = Rubs(pitch, chord) ? run + 1 : 0;
     if (run > beat) {
       Fail(span.index, std::string("the ") + NameOf(role) + "'s " + PitchName(pitch) + " in bar " +
-                           std::to_string(r / song.rowsPerBar + 1) + " rubs against its chord for longer than a beat; "
+                           std::to_string(r / song.rowsPerBar + 1) +
+                           " rubs against its chord for longer than a beat; "
                            "mark it '*' if the colour is meant");
     }
   }
@@ -605,7 +624,8 @@ void WriteMelody(Timeline& t, const Song& song, const Span& span, const std::str
     if (step.kind == MelodyStep::Kind::Note) {
       // The note sounds on through the holds that follow it.
       int sounding = step.length;
-      for (std::size_t j = i + 1; j < steps.size() && steps[j].kind == MelodyStep::Kind::Hold; ++j) sounding += steps[j].length;
+      for (std::size_t j = i + 1; j < steps.size() && steps[j].kind == MelodyStep::Kind::Hold; ++j)
+        sounding += steps[j].length;
       if (!step.colour) CheckHarmony(song, span, role, step.pitch, r, r + sounding);
       const int velocity = step.accent ? 64 : step.soft ? 38 : 56;
       t.play(row, channel, role, step.pitch, velocity, span.index);
@@ -617,10 +637,14 @@ void WriteMelody(Timeline& t, const Song& song, const Span& span, const std::str
       }
       for (int k = 1; k < step.length; ++k) {
         if (!t.effectFree(row + k, channel)) continue;
-        if (step.trill) t.effect(row + k, channel, Effect::Arpeggio, kOctaveTrill);
-        else if (step.fall && k >= step.length - 2) t.effect(row + k, channel, Effect::PortaDown, kFall);
-        else if (step.vibrato && k >= 2) t.effect(row + k, channel, Effect::Vibrato, song.leadVibrato);
-        else if (step.fade && k >= 2) t.effect(row + k, channel, Effect::VolumeSlide, kFade);
+        if (step.trill)
+          t.effect(row + k, channel, Effect::Arpeggio, kOctaveTrill);
+        else if (step.fall && k >= step.length - 2)
+          t.effect(row + k, channel, Effect::PortaDown, kFall);
+        else if (step.vibrato && k >= 2)
+          t.effect(row + k, channel, Effect::Vibrato, song.leadVibrato);
+        else if (step.fade && k >= 2)
+          t.effect(row + k, channel, Effect::VolumeSlide, kFade);
       }
     }
     r += step.length;
@@ -631,14 +655,16 @@ void WriteMelody(Timeline& t, const Song& song, const Span& span, const std::str
 void WriteEcho(Timeline& t, const Song& song) {
   const int lead = t.channelOf(Role::Lead), echo = t.channelOf(Role::Echo);
   if (lead < 0 || echo < 0) return;
-  if (t.instrumentOf(Role::Echo) == 0) throw std::invalid_argument("the song echoes its lead but gives the echo no sound");
+  if (t.instrumentOf(Role::Echo) == 0)
+    throw std::invalid_argument("the song echoes its lead but gives the echo no sound");
   for (int row = t.rows() - 1; row >= song.echoDelay; --row) {
     const Cell& source = t.at(row - song.echoDelay, lead);
     Cell& cell = t.at(row, echo);
     cell = source;
     if (source.instrument != 0) cell.instrument = static_cast<std::uint8_t>(t.instrumentOf(Role::Echo));
     if (source.volume != 0) {
-      cell.volume = static_cast<std::uint8_t>(kVolumeColumnSet + std::max(1, (source.volume - kVolumeColumnSet) * song.echoVolume / 100));
+      cell.volume = static_cast<std::uint8_t>(kVolumeColumnSet +
+                                              std::max(1, (source.volume - kVolumeColumnSet) * song.echoVolume / 100));
     }
   }
 }
@@ -708,8 +734,8 @@ Module Compose(const Song& song) {
   WriteEcho(timeline, song);
   ApplySwing(timeline, song);
   ApplyShuffle(timeline, song);
-  timeline.songEffect(0, static_cast<std::uint8_t>(Effect::SetGlobalVolume), static_cast<std::uint8_t>(song.globalVolume),
-                      "global volume");
+  timeline.songEffect(0, static_cast<std::uint8_t>(Effect::SetGlobalVolume),
+                      static_cast<std::uint8_t>(song.globalVolume), "global volume");
 
   Module module;
   module.name = song.title;
@@ -725,7 +751,8 @@ Module Compose(const Song& song) {
     for (int first = 0; first < span.rows; first += song.patternRows) {
       pieces.emplace_back(span.base + first, std::min(song.patternRows, span.rows - first));
     }
-    if (span.index == song.loopSection) module.restartPosition = static_cast<int>(pieces.size()) - (span.rows + song.patternRows - 1) / song.patternRows;
+    if (span.index == song.loopSection)
+      module.restartPosition = static_cast<int>(pieces.size()) - (span.rows + song.patternRows - 1) / song.patternRows;
   }
   for (const auto& [first, count] : pieces) {
     Pattern pattern = timeline.slice(first, count);

@@ -69,15 +69,15 @@ struct Groove {
 
 struct Section {
   std::string chords{};
-  int groove = -1;  // Index into the song's grooves; -1 for no drums.
-  int bass = -1;    // Index into the bass figures.
-  int pad = -1;     // Index into the pad rhythms.
-  int arp = -1;     // Index into the arpeggios.
+  int groove = -1;        // Index into the song's grooves; -1 for no drums.
+  int bass = -1;          // Index into the bass figures.
+  int pad = -1;           // Index into the pad rhythms.
+  int arp = -1;           // Index into the arpeggios.
   std::string lead{};     // Empty for none.
   std::string counter{};  // Empty for none.
-  int fill = -1;       // The last bar plays this fill of the song.
-  bool crash = false;  // A crash on the first beat.
-  int level = 100;     // Every note's volume in percent, for quieter and louder sections.
+  int fill = -1;          // The last bar plays this fill of the song.
+  bool crash = false;     // A crash on the first beat.
+  int level = 100;        // Every note's volume in percent, for quieter and louder sections.
 };
 
 // How the pad moves while it holds a chord.
@@ -98,21 +98,21 @@ struct Song {
   // Ticks per row alternating between these two, the trackers' shuffle;
   // zero for an even beat.
   std::array<int, 2> shuffle{0, 0};
-  int globalVolume = 64;  // Set by the generator from a measurement.
-  int swing = 0;          // Ticks by which off-beat notes come late.
-  int swingEvery = 2;     // Rows from one off-beat to the next.
-  int humanize = 0;       // How far drum velocities wander, in volume steps.
+  int globalVolume = 64;                         // Set by the generator from a measurement.
+  int swing = 0;                                 // Ticks by which off-beat notes come late.
+  int swingEvery = 2;                            // Rows from one off-beat to the next.
+  int humanize = 0;                              // How far drum velocities wander, in volume steps.
   std::array<std::uint8_t, 2> hatPanning{0, 0};  // Hats alternate between these; 0 leaves them.
-  int echoDelay = 3;      // Rows between the lead and its echo; 0 for no echo.
-  int echoVolume = 40;    // The echo's share of the lead's volume, in percent.
-  std::uint8_t leadVibrato = 0x54;  // Speed and depth of the lead's vibrato.
-  int bassLow = 36;       // Lowest bass root (MIDI note; 60 is C-4).
-  int padCenter = 64;     // Pad voicings gather around this note.
-  int padVoices = 3;      // Channels the pad takes, 2 to 4.
+  int echoDelay = 3;                             // Rows between the lead and its echo; 0 for no echo.
+  int echoVolume = 40;                           // The echo's share of the lead's volume, in percent.
+  std::uint8_t leadVibrato = 0x54;               // Speed and depth of the lead's vibrato.
+  int bassLow = 36;                              // Lowest bass root (MIDI note; 60 is C-4).
+  int padCenter = 64;                            // Pad voicings gather around this note.
+  int padVoices = 3;                             // Channels the pad takes, 2 to 4.
   PadMotion padMotion = PadMotion::Hold;
-  int arpLow = 67;        // Arpeggio tones start here.
+  int arpLow = 67;                                     // Arpeggio tones start here.
   std::array<InstrumentSpec, kRoleCount> instruments;  // A blank name leaves the role out.
-  std::array<int, kRoleCount> mix{};  // Note volume per role, 0..64.
+  std::array<int, kRoleCount> mix{};                   // Note volume per role, 0..64.
   std::vector<Groove> grooves;
   std::vector<Groove> fills;
   std::vector<std::string> bassFigures;

@@ -3,7 +3,11 @@
 namespace songgen {
 
 Envelope PluckEnvelope(int decayTicks) {
-  return {{{0, 64}, {2, 56}, {static_cast<std::uint16_t>(decayTicks), 30}, {static_cast<std::uint16_t>(decayTicks * 4), 12}}, 3};
+  return {{{0, 64},
+           {2, 56},
+           {static_cast<std::uint16_t>(decayTicks), 30},
+           {static_cast<std::uint16_t>(decayTicks * 4), 12}},
+          3};
 }
 Envelope PadEnvelope(int attackTicks) {
   const auto a = static_cast<std::uint16_t>(attackTicks);
@@ -29,8 +33,12 @@ InstrumentSpec Drum(const char* name, Sound sound, double decaySeconds, double p
 
 }  // namespace
 
-InstrumentSpec Kick(double decaySeconds, double pitchHz) { return Drum("Kick", Sound::Kick, decaySeconds, pitchHz, 128); }
-InstrumentSpec Snare(double decaySeconds, double pitchHz) { return Drum("Snare", Sound::Snare, decaySeconds, pitchHz, 120); }
+InstrumentSpec Kick(double decaySeconds, double pitchHz) {
+  return Drum("Kick", Sound::Kick, decaySeconds, pitchHz, 128);
+}
+InstrumentSpec Snare(double decaySeconds, double pitchHz) {
+  return Drum("Snare", Sound::Snare, decaySeconds, pitchHz, 120);
+}
 InstrumentSpec Clap() { return Drum("Clap", Sound::Clap, 0.35, 0.0, 136); }
 InstrumentSpec ClosedHat(double decaySeconds) { return Drum("Closed hat", Sound::ClosedHat, decaySeconds, 0.0, 150); }
 InstrumentSpec OpenHat() { return Drum("Open hat", Sound::OpenHat, 0.35, 0.0, 150); }

@@ -3,8 +3,8 @@
 namespace songgen {
 
 std::vector<Song> SongBook() {
-  return {Alabaster(), BrainStorming(), DancingRainbow(), FuzzyBeatles(),
-          IntroToOmbrel(), SweetHarmony(), YeahOmbrel(), YellowButtonTo()};
+  return {Alabaster(),     BrainStorming(), DancingRainbow(), FuzzyBeatles(),
+          IntroToOmbrel(), SweetHarmony(),  YeahOmbrel(),     YellowButtonTo()};
 }
 
 }  // namespace songgen

@@ -50,8 +50,12 @@ class HighPass {
   }
 
  private:
-  struct Coefficients { double b0, b1, b2, a1, a2; };
-  struct State { double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+  struct Coefficients {
+    double b0, b1, b2, a1, a2;
+  };
+  struct State {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  };
   Coefficients sections_[2]{};
   State state_[2][2]{};
 };
@@ -72,8 +76,10 @@ SongLevels MeasureSong(const std::vector<std::uint8_t>& bytes) {
     const std::int32_t pattern = module.get_order_pattern(order);
     for (std::int32_t row = 0; row < module.get_pattern_num_rows(pattern); ++row) {
       for (std::int32_t channel = 0; channel < levels.channels; ++channel) {
-        if (module.get_pattern_row_channel_command(pattern, row, channel, openmpt::module::command_effect) != 0) ++effects;
-        const int volumeEffect = module.get_pattern_row_channel_command(pattern, row, channel, openmpt::module::command_volumeffect);
+        if (module.get_pattern_row_channel_command(pattern, row, channel, openmpt::module::command_effect) != 0)
+          ++effects;
+        const int volumeEffect =
+            module.get_pattern_row_channel_command(pattern, row, channel, openmpt::module::command_volumeffect);
         if (volumeEffect > 1) ++effects;  // 1 is the plain volume.
       }
     }

@@ -41,17 +41,35 @@ class Biquad {
     const double c = std::cos(w);
     double b0 = 0, b1 = 0, b2 = 0;
     switch (kind) {
-      case Kind::LowPass: b0 = (1 - c) / 2; b1 = 1 - c; b2 = b0; break;
-      case Kind::HighPass: b0 = (1 + c) / 2; b1 = -(1 + c); b2 = b0; break;
-      case Kind::BandPass: b0 = alpha; b1 = 0; b2 = -alpha; break;
+      case Kind::LowPass:
+        b0 = (1 - c) / 2;
+        b1 = 1 - c;
+        b2 = b0;
+        break;
+      case Kind::HighPass:
+        b0 = (1 + c) / 2;
+        b1 = -(1 + c);
+        b2 = b0;
+        break;
+      case Kind::BandPass:
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        break;
     }
     const double a0 = 1 + alpha;
-    b0_ = b0 / a0; b1_ = b1 / a0; b2_ = b2 / a0;
-    a1_ = -2 * c / a0; a2_ = (1 - alpha) / a0;
+    b0_ = b0 / a0;
+    b1_ = b1 / a0;
+    b2_ = b2 / a0;
+    a1_ = -2 * c / a0;
+    a2_ = (1 - alpha) / a0;
   }
   double operator()(double x) {
     const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
-    x2_ = x1_; x1_ = x; y2_ = y1_; y1_ = y;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
     return y;
   }
 
@@ -69,10 +87,11 @@ double WaveHarmonic(Wave wave, int n) {
     case Wave::Pulse: return std::sin(std::numbers::pi * n * 0.25) / n;  // 25 % duty.
     case Wave::Triangle: return odd ? ((n / 2) % 2 == 0 ? 1.0 : -1.0) / (n * n) : 0.0;
     case Wave::Sine: return n == 1 ? 1.0 : 0.0;
-    case Wave::Organ: return n == 1 ? 1.0 : n == 2 ? 0.6 : n == 3 ? 0.45 : n == 4 ? 0.3 : n == 6 ? 0.2 : n == 8 ? 0.15 : 0.0;
-    case Wave::Hollow: return odd ? 1.0 / n : 0.25 / n;  // Between square and saw.
+    case Wave::Organ:
+      return n == 1 ? 1.0 : n == 2 ? 0.6 : n == 3 ? 0.45 : n == 4 ? 0.3 : n == 6 ? 0.2 : n == 8 ? 0.15 : 0.0;
+    case Wave::Hollow: return odd ? 1.0 / n : 0.25 / n;                     // Between square and saw.
     case Wave::Pulse12: return std::sin(std::numbers::pi * n * 0.125) / n;  // 12.5 % duty, thin and nasal.
-    case Wave::Fm: return n == 1 ? 1.0 : 0.0;  // Replaced by the analysed FM cycle.
+    case Wave::Fm: return n == 1 ? 1.0 : 0.0;                               // Replaced by the analysed FM cycle.
   }
   return 0.0;
 }
@@ -84,7 +103,8 @@ Table TableFromHarmonics(const std::vector<double>& amplitudes) {
   for (std::size_t h = 0; h < amplitudes.size(); ++h) {
     if (amplitudes[h] == 0.0) continue;
     for (int i = 0; i < kTableSize; ++i) {
-      table[static_cast<std::size_t>(i)] += amplitudes[h] * std::sin(kTwoPi * static_cast<double>((h + 1) * static_cast<std::size_t>(i)) / kTableSize);
+      table[static_cast<std::size_t>(i)] +=
+          amplitudes[h] * std::sin(kTwoPi * static_cast<double>((h + 1) * static_cast<std::size_t>(i)) / kTableSize);
     }
   }
   table[kTableSize] = table[0];
@@ -113,7 +133,8 @@ std::vector<double> Harmonics(const InstrumentSpec& design, int count) {
   // The wave and the shaper are both odd functions, so only sine terms remain.
   for (int n = 1; n <= count; ++n) {
     double sum = 0.0;
-    for (int i = 0; i < kTableSize; ++i) sum += cycle[static_cast<std::size_t>(i)] * std::sin(kTwoPi * n * i / kTableSize);
+    for (int i = 0; i < kTableSize; ++i)
+      sum += cycle[static_cast<std::size_t>(i)] * std::sin(kTwoPi * n * i / kTableSize);
     amplitudes[static_cast<std::size_t>(n - 1)] = 2.0 * sum / kTableSize;
   }
   return amplitudes;
@@ -170,7 +191,7 @@ Rendered RenderTone(const InstrumentSpec& design) {
   const double loopFrames = cycles * period;
   const std::size_t attack = static_cast<std::size_t>(std::round(design.attackSeconds * out.rate));
   const std::size_t length = design.looped ? attack + static_cast<std::size_t>(loopFrames)
-                                         : static_cast<std::size_t>(std::round(design.decaySeconds * out.rate));
+                                           : static_cast<std::size_t>(std::round(design.decaySeconds * out.rate));
   // Every oscillator runs a whole number of cycles over the loop.
   std::vector<double> increments;
   for (const Oscillator& osc : design.oscillators) {
@@ -183,7 +204,8 @@ Rendered RenderTone(const InstrumentSpec& design) {
   out.frames.resize(length);
   for (std::size_t i = 0; i < length; ++i) {
     const bool inLoop = design.looped && i >= attack;
-    const double w = inLoop ? 0.0 : std::max(0.0, (std::exp(-static_cast<double>(i) / brightFrames) - settle) / (1.0 - settle));
+    const double w =
+        inLoop ? 0.0 : std::max(0.0, (std::exp(-static_cast<double>(i) / brightFrames) - settle) / (1.0 - settle));
     double v = 0.0;
     for (std::size_t o = 0; o < increments.size(); ++o) {
       // Oscillators start at spread phases so their peaks do not line up.
@@ -202,9 +224,11 @@ Rendered RenderTone(const InstrumentSpec& design) {
 
 // A bell: partials at inharmonic ratios, the higher ones dying sooner.
 Rendered RenderBell(const InstrumentSpec& design) {
-  struct Partial { double ratio, gain, decayShare; };
-  constexpr Partial kPartials[] = {{1.0, 1.0, 1.0}, {2.0, 0.45, 0.6}, {2.756, 0.35, 0.4}, {4.07, 0.2, 0.25},
-                                   {5.404, 0.12, 0.18}, {8.93, 0.05, 0.1}};
+  struct Partial {
+    double ratio, gain, decayShare;
+  };
+  constexpr Partial kPartials[] = {{1.0, 1.0, 1.0},   {2.0, 0.45, 0.6},    {2.756, 0.35, 0.4},
+                                   {4.07, 0.2, 0.25}, {5.404, 0.12, 0.18}, {8.93, 0.05, 0.1}};
   Rendered out;
   out.rate = design.sampleRate;
   const double rootHz = NoteHz(design.rootNote);
@@ -258,7 +282,8 @@ Rendered RenderDrum(const InstrumentSpec& design) {
       const double snap = design.click >= 0 ? design.click : 0.7;
       for (std::size_t i = 0; i < length; ++i) {
         const double t = seconds(i);
-        const double body = (std::sin(kTwoPi * bodyHz * t) + 0.5 * std::sin(kTwoPi * bodyHz * 1.72 * t)) * std::exp(-t / 0.045);
+        const double body =
+            (std::sin(kTwoPi * bodyHz * t) + 0.5 * std::sin(kTwoPi * bodyHz * 1.72 * t)) * std::exp(-t / 0.045);
         const double rattle = low(high(noise.next())) * std::exp(-t / (design.decaySeconds * 0.22));
         out.frames[i] = snap * body + 1.1 * rattle;
       }
@@ -365,8 +390,14 @@ Instrument Synthesise(const InstrumentSpec& design) {
   Rendered rendered;
   int rootNote = 49;
   switch (design.sound) {
-    case Sound::Tone: rendered = RenderTone(design); rootNote = design.rootNote; break;
-    case Sound::Bell: rendered = RenderBell(design); rootNote = design.rootNote; break;
+    case Sound::Tone:
+      rendered = RenderTone(design);
+      rootNote = design.rootNote;
+      break;
+    case Sound::Bell:
+      rendered = RenderBell(design);
+      rootNote = design.rootNote;
+      break;
     default: rendered = RenderDrum(design); break;
   }
   const bool looped = rendered.loopLength > 0;

@@ -11,8 +11,8 @@
 namespace songgen {
 
 enum class Sound {
-  Tone,       // Wavetable oscillators, looped or decaying.
-  Bell,       // Inharmonic partials, each fading at its own pace.
+  Tone,  // Wavetable oscillators, looped or decaying.
+  Bell,  // Inharmonic partials, each fading at its own pace.
   Kick,
   Snare,
   Clap,
@@ -42,7 +42,7 @@ struct InstrumentSpec {
   double brightStart = 40.0;
   double brightEnd = 8.0;
   double brightSeconds = 0.15;
-  double drive = 0.0;  // Overdrive before band-limiting; 0 is clean.
+  double drive = 0.0;      // Overdrive before band-limiting; 0 is clean.
   double resonance = 0.0;  // A peak at the cutoff harmonic, as a resonant filter makes.
   double fmIndex = 2.0;    // Wave::Fm: how far the modulator swings the phase.
   int fmRatio = 1;         // Wave::Fm: the modulator's harmonic.
@@ -53,13 +53,13 @@ struct InstrumentSpec {
   double attackSeconds = 0.2;
   double loopSeconds = 0.25;
   double decaySeconds = 1.0;
-  double pitchHz = 0.0;  // Drums: the body's pitch; 0 takes the built-in one.
-  double noiseHz = 0.0;  // Drums: where the noise is centred or cut; 0 takes the built-in one.
-  double click = -1.0;   // Kicks and toms: the attack click's share; below 0 takes the built-in one.
-  double sweep = -1.0;   // Kicks and toms: how far the pitch falls; below 0 takes the built-in one.
+  double pitchHz = 0.0;              // Drums: the body's pitch; 0 takes the built-in one.
+  double noiseHz = 0.0;              // Drums: where the noise is centred or cut; 0 takes the built-in one.
+  double click = -1.0;               // Kicks and toms: the attack click's share; below 0 takes the built-in one.
+  double sweep = -1.0;               // Kicks and toms: how far the pitch falls; below 0 takes the built-in one.
   std::uint32_t seed = 0x9E3779B9u;  // Drums: the noise source's seed.
-  int rootNote = 49;     // The XM note at which the sample sounds at its own pitch.
-  int topNote = 73;      // Highest note the songs play; sets the band limit.
+  int rootNote = 49;                 // The XM note at which the sample sounds at its own pitch.
+  int topNote = 73;                  // Highest note the songs play; sets the band limit.
   double sampleRate = 44100.0;
   // Player side.
   Envelope volumeEnvelope;

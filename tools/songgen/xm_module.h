@@ -89,8 +89,8 @@ struct Module {
   std::string name;
   std::string trackerName;
   int channels = 0;
-  int speed = 6;      // Ticks per row.
-  int tempo = 125;    // Beats per minute with four rows to the beat at speed 6.
+  int speed = 6;    // Ticks per row.
+  int tempo = 125;  // Beats per minute with four rows to the beat at speed 6.
   int restartPosition = 0;
   std::vector<std::uint8_t> orders;
   std::vector<Pattern> patterns;

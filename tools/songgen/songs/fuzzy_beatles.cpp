@@ -99,14 +99,16 @@ Song FuzzyBeatles() {
       "E5:3 G5:3 A5:3 B5:3 | D6:6~ B5:6 | E5:3 G5:3 B5:3 D6:3 | E6:9~ r:3 | A5:3 C#6:3 E6:3 C#6:3 | G5:6~ E5:6 | "
       "E5:3 G5:3 A5:3 G#5:3 | E5:9~ r:3 | F#5:3 A5:3 B5:3 D#6:3 | E6:3 C#6:3 A5:6~ | B5:3 G#5:3 E5:6 | F#5:6 D#5:6v";
   const std::string leadVerse2 =
-      "B5:3 B5:3 G5:3 E5:3 | G5:3 A5:3 B5:6~ | D6:3 B5:3 G5:3 E5:3 | B4:6 r:6 | E6:3 E6:3 C#6:3 A5:3 | G5:3 A5:3 C#6:6~ | "
+      "B5:3 B5:3 G5:3 E5:3 | G5:3 A5:3 B5:6~ | D6:3 B5:3 G5:3 E5:3 | B4:6 r:6 | E6:3 E6:3 C#6:3 A5:3 | G5:3 A5:3 "
+      "C#6:6~ | "
       "B5:3 G#5:3 E5:6 | r:6 E5:3 G5:3 | F#5:6 B5:6 | A5:6 C#6:6 | B5:6 G#5:6 | F#5:3 A5:3 B5:6\\";
   const std::string solo =
       "E6:6& G6:6 | E6:3 D6:3 B5:6~ | E6:6& G6:6 | B6:12\\ | A6:6& G6:6 | E6:3 C#6:3 A5:6~ | "
       "E6:6& G6:6 | E6:3 D6:3 B5:6 | F#6:6& D#6:6 | E6:6 C#6:6 | B5:3 G#5:3 E5:6~ | B5:12\\";
   const std::string counterVerse =
       "G#4:12 | G#4:12 | G#4:12 | D5:12 | C#5:12 | C#5:12 | B4:12 | B4:12 | D#5:12 | C#5:12 | B4:12 | A4:12";
-  const std::string leadBridge = "G#5:6 E5:6 | C#5:12~ | A5:6 F#5:6 | C#6:12~ | C#6:6 E6:6 | D#6:6 F#6:6 | E6:12~ | E6:12v";
+  const std::string leadBridge =
+      "G#5:6 E5:6 | C#5:12~ | A5:6 F#5:6 | C#6:12~ | C#6:6 E6:6 | D#6:6 F#6:6 | E6:12~ | E6:12v";
   const std::string counterBridge = "E4:12 | G#4:12 | F#4:12 | A4:12 | A4:12 | B4:12 | G#4:12 | B4:12";
 
   // clang-format off

@@ -93,7 +93,8 @@ Song YellowButtonTo() {
   const std::string leadB =
       "A5:4 C6:4 F6:8 | G6:4 D6:4 B5:8 | E6:4 G6:4 B6:8~ | A6:4 E6:4 C6:8 | C6:2 D6:2 F6:4 A6:8 | "
       "B6:4 G6:4 D6:8 | E6:4 G6:4 C7:8& | C7:8 G6:4 E6:4";
-  const std::string counterB = "F5:8 A5:8 | G5:8 B5:8 | G5:8 E5:8 | E5:8 C5:8 | A5:8 C6:8 | B5:8 D6:8 | C6:8 E6:8 | G5:16v";
+  const std::string counterB =
+      "F5:8 A5:8 | G5:8 B5:8 | G5:8 E5:8 | E5:8 C5:8 | A5:8 C6:8 | B5:8 D6:8 | C6:8 E6:8 | G5:16v";
   const std::string leadC =
       "A5:6 C6:2 E6:8~ | B5:6 G5:2 E5:8 | F5:4 A5:4 C6:8 | D6:4 B5:4 G5:8 | A5:4 C6:4 E6:4 A6:4 | "
       "G6:4 E6:4 B5:8 | A5:4 F5:4 G#5:4 B5:4 | A5:16\\";
