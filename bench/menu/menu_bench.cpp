@@ -90,7 +90,11 @@ struct Figures {
   void Add(const std::string& name, double v) { values[name].push_back(v); }
 };
 
-void OneVisit(Figures& figures, const std::string& condition, bool measureIdle) {
+// Whether a visit also measures the idle menu, which only means something on an
+// otherwise idle machine.
+enum class IdleMenu { Measure, Skip };
+
+void OneVisit(Figures& figures, const std::string& condition, IdleMenu idleMenu) {
   XServer x;
   ProgramUnderTest program(&x);
   const TopLevelWindow window = program.WaitForMainWindow(x, milliseconds(30000));
@@ -138,7 +142,7 @@ void OneVisit(Figures& figures, const std::string& condition, bool measureIdle) 
   figures.Add(prefix + "tick 7, title hidden, from its slot", Ms(*titleHidden - (origin + slot(7))));
   figures.Add(prefix + "tick 9, menu, from its slot", Ms(*menuShown - (origin + slot(9))));
 
-  if (measureIdle) {
+  if (idleMenu == IdleMenu::Measure) {
     // The pointer rests off the menu's titles; the intro song plays on.
     Input(x).MoveTo({window.frame.left + 20, window.frame.top + 20});
     std::this_thread::sleep_for(milliseconds(500));
@@ -192,10 +196,10 @@ class BusyCore {
 
 int Main(int runs) {
   Figures figures;
-  for (int i = 0; i < runs; ++i) OneVisit(figures, "idle machine", true);
+  for (int i = 0; i < runs; ++i) OneVisit(figures, "idle machine", IdleMenu::Measure);
   {
     const BusyCore busy;
-    for (int i = 0; i < runs; ++i) OneVisit(figures, "second core busy", false);
+    for (int i = 0; i < runs; ++i) OneVisit(figures, "second core busy", IdleMenu::Skip);
   }
   for (const auto& [name, values] : figures.values) {
     const bool perSecond = name.find("per s") != std::string::npos;

@@ -41,17 +41,21 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = OpenMptPlayer::kSampleRate;
 
+// Whether a child reads commands from a pipe the test writes to.
+enum class Input { None, Pipe };
+
 // A child process with its environment extended by `env`, its standard
 // output going to `out` (or inherited) and, when asked, its standard input
 // coming from a pipe. Killed and reaped when the object goes.
+
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::optional<fs::path>& out = std::nullopt, bool withInput = false) {
+        const std::optional<fs::path>& out = std::nullopt, Input commands = Input::None) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int input[2] = {-1, -1};
-    if (withInput) {
+    if (commands == Input::Pipe) {
       if (::pipe2(input, O_CLOEXEC) != 0) {
         throw std::runtime_error("no pipe");
       }
@@ -77,7 +81,7 @@ class Child {
     envp.push_back(nullptr);
     const int failed = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (withInput) {
+    if (commands == Input::Pipe) {
       ::close(input[0]);
       input_ = input[1];
     }
@@ -312,7 +316,8 @@ class PulsePlayerTest : public ::testing::Test {
   void StartPlayer() {
     auto env = server_->Environment();
     env.emplace_back("SDL_AUDIODRIVER=pulseaudio");
-    player_.emplace(std::vector<std::string>{PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, env, folder_ / "player.out", true);
+    player_.emplace(std::vector<std::string>{PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, env, folder_ / "player.out",
+                    Input::Pipe);
     player_->Send("startup");
     WaitForAnswers(1);
     std::this_thread::sleep_for(milliseconds(500));
