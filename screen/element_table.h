@@ -88,12 +88,14 @@ inline constexpr std::array<TitleRow, 8> kTitleTable = {{
 }};
 // clang-format on
 
-// The row of the element with this name, or null.
-constexpr const ElementRow* FindElementRow(std::string_view name) {
+// True when the element table has an element of this name. The checks below
+// compare names and never pointers into the table, which GCC cannot evaluate
+// at compile time in a sanitizer build.
+constexpr bool IsElementName(std::string_view name) {
   for (const ElementRow& row : kElementTable) {
-    if (row.name == name) return &row;
+    if (row.name == name) return true;
   }
-  return nullptr;
+  return false;
 }
 
 // The tables are checked when the program is compiled: a misspelt name fails
@@ -111,10 +113,12 @@ static_assert(EveryParentIsListedBeforeItsChildren(), "an element's parent must 
 
 constexpr bool EveryTitleIsBound() {
   for (const TitleRow& title : kTitleTable) {
-    const ElementRow* zone = FindElementRow(title.hotZone);
-    const ElementRow* lit = FindElementRow(title.highlight);
-    if (zone == nullptr || zone->role != Role::HotZone) return false;
-    if (lit == nullptr || lit->role != Role::Highlight || lit->onClick != title.clickHandler) return false;
+    bool zone = false, lit = false;
+    for (const ElementRow& row : kElementTable) {
+      zone = zone || (row.name == title.hotZone && row.role == Role::HotZone);
+      lit = lit || (row.name == title.highlight && row.role == Role::Highlight && row.onClick == title.clickHandler);
+    }
+    if (!zone || !lit) return false;
     if (!IsSongTitle(title.song)) return false;
   }
   return true;

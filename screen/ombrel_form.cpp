@@ -97,7 +97,7 @@ static_assert(EveryHandlerNameIsBound(), "every handler name in the element tabl
 
 constexpr bool EveryElementHasItsMember() {
   for (const auto& [name, member] : kMembers)
-    if (FindElementRow(name) == nullptr) return false;
+    if (!IsElementName(name)) return false;
   for (const ElementRow& row : kElementTable) {
     int members = 0;
     for (const auto& [name, member] : kMembers) members += name == row.name ? 1 : 0;
