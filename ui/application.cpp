@@ -15,7 +15,7 @@ std::string ErrorBoxText(std::string_view message) {
 Application::Application(Platform& platform) : platform_(platform), pixelsPerInch_(platform.LogicalPixelsPerInch()) {}
 
 Application::~Application() {
-  // The owned forms must be gone before the platform they draw on; Shutdown
+  // The owned form must be gone before the platform it draws on; Shutdown
   // has normally done this already.
   Shutdown();
 }
@@ -26,7 +26,7 @@ void Application::FinishCreating(Form& form) {
   // The task bar shows the application's title and icon.
   platform_.CreateWindow({title_, s.clientSize, s.designPosition, icon_ != nullptr ? icon_ : s.icon});
   form.windowCreated_ = true;
-  if (mainForm_ == nullptr) mainForm_ = &form;
+  mainForm_ = &form;
 }
 
 void Application::Run() {

@@ -322,14 +322,13 @@ void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& ta
     if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
     return;
   }
-  SDL_Surface* source =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()), framebuffer.width,
-                                         framebuffer.height, 16, framebuffer.width * 2, SDL_PIXELFORMAT_RGB565);
-  if (source == nullptr) return;
+  const SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(framebuffer.pixels.data()),
+                                                             framebuffer.width, framebuffer.height, 16,
+                                                             framebuffer.width * 2, SDL_PIXELFORMAT_RGB565));
+  if (!source) return;
   SDL_Rect from{area.left, area.top, area.width, area.height};
   SDL_Rect to = from;
-  SDL_BlitSurface(source, &from, &target, &to);
-  SDL_FreeSurface(source);
+  SDL_BlitSurface(source.get(), &from, &target, &to);
 }
 
 }  // namespace
