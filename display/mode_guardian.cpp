@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "display/guardian_protocol.h"
 
 namespace ombrel {
@@ -22,35 +23,15 @@ namespace {
 constexpr int kReadyTimeoutMs = 2000;
 constexpr auto kEndTimeout = std::chrono::seconds(1);
 
-// A descriptor, closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Reset(-1); }
-  void Reset(int fd) {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-    fd_ = fd;
-  }
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // A connected socket pair whose ends sit above the descriptor the guardian
 // expects and close on exec, so that no other program the process starts
 // keeps the guardian's connection open.
-bool MakeSocketPair(Fd& programEnd, Fd& guardianEnd) {
+bool MakeSocketPair(base::UniqueFd& programEnd, base::UniqueFd& guardianEnd) {
   std::array<int, 2> ends{};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
     return false;
   }
-  const Fd low0(ends[0]), low1(ends[1]);
+  const base::UniqueFd low0(ends[0]), low1(ends[1]);
   programEnd.Reset(fcntl(low0.Get(), F_DUPFD_CLOEXEC, 10));
   guardianEnd.Reset(fcntl(low1.Get(), F_DUPFD_CLOEXEC, 10));
   return programEnd.Get() >= 0 && guardianEnd.Get() >= 0;
@@ -76,7 +57,7 @@ bool Reap(pid_t pid, std::chrono::steady_clock::duration timeout) {
 
 std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& program, const std::string& displayName,
                                                   int width, int height) {
-  Fd programEnd, guardianEnd;
+  base::UniqueFd programEnd, guardianEnd;
   if (!MakeSocketPair(programEnd, guardianEnd)) {
     return nullptr;
   }
@@ -99,7 +80,7 @@ std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& p
   }
   // Only the guardian keeps its end: when the program's end closes, however
   // the program ends, the guardian reads end of file.
-  guardianEnd.Reset(-1);
+  guardianEnd.Reset();
   std::unique_ptr<ModeGuardian> guardian(new ModeGuardian(pid, programEnd.Release()));
 
   pollfd wait{guardian->socket_, POLLIN, 0};

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/unique_fd.h"
 #include "shell/shell.h"
 
 namespace ombrel {
@@ -69,23 +70,6 @@ bool IsNonFolderEntry(const std::filesystem::path& path) {
   return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// Owns one open file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string ErrnoText(int number) { return std::generic_category().message(number); }
 
 }  // namespace
@@ -130,8 +114,8 @@ bool SongFilePresent(std::string_view windowsPath) { return IsNonFolderEntry(Map
 std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(const std::filesystem::path& path) {
   const std::string& name = path.native();
   // O_NONBLOCK keeps the open from waiting for a writer when the name is a FIFO.
-  const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) {
+  const base::UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.Get() < 0) {
     const int number = errno;
     if (number == ENOENT || number == ENOTDIR) {
       return DescribeFailure(PlayerError::FileMissing, name);
@@ -139,7 +123,7 @@ std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(const std::file
     return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(number));
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
+  if (::fstat(fd.Get(), &info) != 0) {
     return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(errno));
   }
   if (S_ISDIR(info.st_mode)) {
@@ -161,7 +145,7 @@ std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(const std::file
   std::vector<std::byte> bytes(static_cast<std::size_t>(size));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    const auto got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    const auto got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) {
       continue;
     }

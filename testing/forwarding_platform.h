@@ -30,10 +30,9 @@ class ForwardingPlatform : public Platform {
     return inner_.WaitEvent(deadline);
   }
   Clock::time_point Now() override { return inner_.Now(); }
-  void RunMessageDialog(std::string_view caption, std::string_view text) override {
-    inner_.RunMessageDialog(caption, text);
+  void RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) override {
+    inner_.RunMessageBox(caption, text, icon);
   }
-  void RunErrorBox(std::string_view caption, std::string_view text) override { inner_.RunErrorBox(caption, text); }
   void SetPointerShape(const CursorShape* shape) override { inner_.SetPointerShape(shape); }
   void SetPointerVisible(bool visible) override { inner_.SetPointerVisible(visible); }
 

@@ -144,13 +144,13 @@ void WriteMessageLine(std::string_view title, std::string_view text) {
 
 void Application::ShowMessageDialog(std::string_view text) {
   WriteMessageLine(title_, text);
-  RunModalBox([&] { platform_.RunMessageDialog(title_, text); });
+  RunModalBox([&] { platform_.RunMessageBox(title_, text, DialogIcon::None); });
 }
 
 void Application::ShowErrorBox(std::string_view message) {
   const std::string text = ErrorBoxText(message);
   WriteMessageLine(title_, text);
-  RunModalBox([&] { platform_.RunErrorBox(title_, text); });
+  RunModalBox([&] { platform_.RunMessageBox(title_, text, DialogIcon::Stop); });
 }
 
 void Application::RunModalBox(const std::function<void()>& box) {

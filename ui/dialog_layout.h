@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/geometry.h"
+#include "ui/platform.h"
 
 namespace ui {
 
@@ -21,10 +22,6 @@ class TextMeasure {
   virtual int Width(std::string_view utf8) const = 0;
   virtual int LineHeight() const = 0;
 };
-
-// The icon a box shows beside its text: none for the message dialog, the stop
-// sign for the error box.
-enum class DialogIcon : std::uint8_t { None, Stop };
 
 // The fixed distances of the box, at the desktop's resolution.
 struct DialogMetrics {

@@ -98,18 +98,11 @@ std::optional<PlatformEvent> HeadlessPlatform::WaitEvent(std::optional<Clock::ti
   return close;
 }
 
-void HeadlessPlatform::RecordDialog(Dialog::Kind kind, std::string_view caption, std::string_view text) {
+void HeadlessPlatform::RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) {
+  const Dialog::Kind kind = icon == DialogIcon::Stop ? Dialog::Kind::Error : Dialog::Kind::Message;
   dialogs_.push_back({kind, std::string(caption), std::string(text)});
   log_.push_back(std::string(kind == Dialog::Kind::Message ? "message dialog: " : "error box: ") + std::string(text));
   if (onDialog) onDialog(dialogs_.back());
-}
-
-void HeadlessPlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
-  RecordDialog(Dialog::Kind::Message, caption, text);
-}
-
-void HeadlessPlatform::RunErrorBox(std::string_view caption, std::string_view text) {
-  RecordDialog(Dialog::Kind::Error, caption, text);
 }
 
 void HeadlessPlatform::SetPointerShape(const CursorShape* shape) { pointerShape_ = shape; }

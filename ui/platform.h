@@ -51,6 +51,10 @@ struct PlatformEvent {
   ShiftState shift;
 };
 
+// The icon a modal box shows beside its text: none for the message dialog, the
+// stop sign for the error box.
+enum class DialogIcon : std::uint8_t { None, Stop };
+
 struct WindowSettings {
   std::string title;  // what the task bar shows
   Size size;
@@ -87,10 +91,11 @@ class Platform {
   virtual std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) = 0;
   virtual Clock::time_point Now() = 0;
 
-  // Modal boxes: they return when the user has closed them. Input that reached
-  // the main window meanwhile is dropped, not delivered afterwards.
-  virtual void RunMessageDialog(std::string_view caption, std::string_view text) = 0;
-  virtual void RunErrorBox(std::string_view caption, std::string_view text) = 0;
+  // A modal box with the text and one OK button: the message dialog without
+  // an icon, the error box with the stop sign. It returns when the user has
+  // closed it. Input that reached the main window meanwhile is dropped, not
+  // delivered afterwards.
+  virtual void RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) = 0;
 
   // The pointer over the program's windows: a shape (none means the default
   // arrow) and whether it is drawn at all.

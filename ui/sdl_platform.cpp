@@ -1,5 +1,6 @@
 #include "ui/sdl_platform.h"
 
+#include "base/unique_fd.h"
 #include "ui/rgb565.h"
 #include "ui/sdl_dialog.h"
 #include "ui/sdl_events.h"
@@ -104,21 +105,6 @@ class VideoSubsystem {
   Uint8 rawEventsBefore_ = SDL_DISABLE;
 };
 
-// A file descriptor, closed when it goes.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Waits for an end-notice signal on a thread of its own and turns it into an
 // SDL event for the GUI thread. The signals are blocked everywhere else, so
 // the notice arrives here and nowhere else.
@@ -157,7 +143,7 @@ class EndNoticeWatcher {
   }
 
   Uint32 eventType_;
-  FileDescriptor signalFd_, stopFd_;
+  base::UniqueFd signalFd_, stopFd_;
   std::thread thread_;
 };
 
@@ -382,36 +368,18 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
   }
 }
 
-namespace {
-
-void RunBox(const DialogRequest& request) {
-  RunDialog(request);
+void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) {
+  RunDialog({.caption = caption,
+             .text = text,
+             .icon = icon,
+             .owner = state_->Window(),
+             .screen = ScreenSize(),
+             .pixelsPerInch = state_->desktop.pixelsPerInch,
+             .endNoticeEvent = state_->endNoticeEvent});
   // While the box was up the main window took no input; what arrived for it
   // meanwhile is dropped rather than delivered late.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-}
-
-}  // namespace
-
-void SdlPlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
-  RunBox({.caption = caption,
-          .text = text,
-          .icon = DialogIcon::None,
-          .owner = state_->Window(),
-          .screen = ScreenSize(),
-          .pixelsPerInch = state_->desktop.pixelsPerInch,
-          .endNoticeEvent = state_->endNoticeEvent});
-}
-
-void SdlPlatform::RunErrorBox(std::string_view caption, std::string_view text) {
-  RunBox({.caption = caption,
-          .text = text,
-          .icon = DialogIcon::Stop,
-          .owner = state_->Window(),
-          .screen = ScreenSize(),
-          .pixelsPerInch = state_->desktop.pixelsPerInch,
-          .endNoticeEvent = state_->endNoticeEvent});
 }
 
 void SdlPlatform::SetPointerShape(const CursorShape* shape) {

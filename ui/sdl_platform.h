@@ -40,8 +40,7 @@ class SdlPlatform final : public Platform {
   void Present(const Image16& framebuffer, std::span<const Rect> dirty) override;
   std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) override;
   Clock::time_point Now() override { return Clock::now(); }
-  void RunMessageDialog(std::string_view caption, std::string_view text) override;
-  void RunErrorBox(std::string_view caption, std::string_view text) override;
+  void RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) override;
   void SetPointerShape(const CursorShape* shape) override;
   void SetPointerVisible(bool visible) override;
 

@@ -31,14 +31,10 @@ std::optional<ui::PlatformEvent> FirstFramePlatform::WaitEvent(std::optional<ui:
   return end;
 }
 
-void FirstFramePlatform::RunMessageDialog(std::string_view caption, std::string_view text) {
+void FirstFramePlatform::RunMessageBox(std::string_view caption, std::string_view text, ui::DialogIcon) {
   std::fprintf(stderr, "startup_bench: message box \"%.*s\": %.*s\n", static_cast<int>(caption.size()), caption.data(),
                static_cast<int>(text.size()), text.data());
   report_.NoteDialog(text);
-}
-
-void FirstFramePlatform::RunErrorBox(std::string_view caption, std::string_view text) {
-  RunMessageDialog(caption, text);
 }
 
 }  // namespace startup

@@ -23,8 +23,7 @@ class FirstFramePlatform final : public ui::testing::ForwardingPlatform {
   std::optional<ui::PlatformEvent> WaitEvent(std::optional<ui::Clock::time_point> deadline) override;
   // A box would wait for a user who is not there: its text goes to the report
   // instead, which makes the run count as failed, and the program goes on.
-  void RunMessageDialog(std::string_view caption, std::string_view text) override;
-  void RunErrorBox(std::string_view caption, std::string_view text) override;
+  void RunMessageBox(std::string_view caption, std::string_view text, ui::DialogIcon icon) override;
 
  private:
   ChildReport& report_;

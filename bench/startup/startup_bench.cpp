@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "base/unique_fd.h"
 #include "bench/startup/bare_window.h"
 #include "bench/startup/child_report.h"
 #include "bench/startup/first_frame_platform.h"
@@ -120,37 +121,14 @@ constexpr std::size_t kProgramSubject = 2;
 
 constexpr auto kChildTimeout = std::chrono::seconds(30);
 
-// A file descriptor that closes itself.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int Get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 struct Pipe {
-  Fd read, write;
+  base::UniqueFd read, write;
 };
 
 Pipe MakePipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  return {Fd(fds[0]), Fd(fds[1])};
+  return {base::UniqueFd(fds[0]), base::UniqueFd(fds[1])};
 }
 
 // In a forked child before exec: puts `fd` at `target`, open across the exec.

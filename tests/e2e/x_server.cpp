@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/unique_fd.h"
+
 namespace ombrel::e2e {
 namespace {
 
@@ -36,23 +38,6 @@ int RecordXError(Display*, XErrorEvent* event) {
   g_lastXError = event->error_code;
   return 0;
 }
-
-// A file descriptor, closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Reset(); }
-  int Get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 std::filesystem::path MakeTempFolder(const char* prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
@@ -189,10 +174,10 @@ std::optional<std::string> StartXServer(std::vector<std::string> argv, const std
                                         std::unique_ptr<ChildProcess>& server) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw HarnessError("pipe2 failed");
-  Fd readEnd(pipeFds[0]);
+  base::UniqueFd readEnd(pipeFds[0]);
   // Moved above the numbers the server is handed, so the hand-over below
   // always copies it and the copy loses close-on-exec.
-  Fd writeEnd(::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, 10));
+  base::UniqueFd writeEnd(::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, 10));
   ::close(pipeFds[1]);
   if (writeEnd.Get() < 0) throw HarnessError("fcntl(F_DUPFD_CLOEXEC) failed");
 

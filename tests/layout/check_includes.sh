@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the program's folders include one another in one direction only:
-# ui/ knows nothing of the program; playback/ and display/ reach the shell only
+# base/ (small owners of system resources) includes nothing else and every
+# folder may include it; ui/ knows nothing of the program; playback/ and display/ reach the shell only
 # through shell/shell.h; screen/ builds on all of them; app/ puts it together.
 # Only the real platform, player and display layers include SDL or Xlib:
 # the files of ui/ and display/ named sdl_* or x11_*, and the real player.
@@ -9,12 +10,13 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
 
 declare -A allowed=(
-  [shell]="shell"
-  [ui]="ui"
-  [playback]="playback shell"
-  [display]="display shell"
-  [screen]="screen ui playback display shell"
-  [app]="app screen ui playback display shell"
+  [base]="base"
+  [shell]="shell base"
+  [ui]="ui base"
+  [playback]="playback shell base"
+  [display]="display shell base"
+  [screen]="screen ui playback display shell base"
+  [app]="app screen ui playback display shell base"
 )
 # The real layers are the files named for what they are written on.
 platform_files='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+)\.(h|cpp)$'
