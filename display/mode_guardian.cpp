@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kReadyTimeoutMs = 2000;
 constexpr auto kEndTimeout = std::chrono::seconds(1);
+constexpr const char* kGuardianName = "ombrel99-guardian";
 
 // A connected socket pair whose ends sit above the descriptor the guardian
 // expects and close on exec, so that no other program the process starts
@@ -57,6 +58,9 @@ bool Reap(pid_t pid, std::chrono::steady_clock::duration timeout) {
 
 std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& program, const std::string& displayName,
                                                   int width, int height) {
+  if (!program.is_absolute()) {
+    return nullptr;
+  }
   base::UniqueFd programEnd, guardianEnd;
   if (!MakeSocketPair(programEnd, guardianEnd)) {
     return nullptr;
@@ -73,6 +77,8 @@ std::unique_ptr<ModeGuardian> ModeGuardian::Start(const std::filesystem::path& p
   }
   argv.push_back(nullptr);
   pid_t pid = -1;
+  // posix_spawn, never posix_spawnp: the path is run as it is, never looked
+  // up anywhere.
   const int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
@@ -104,10 +110,20 @@ void ModeGuardian::Disarm() {
   [[maybe_unused]] const auto sent = send(socket_, &kGuardianDisarm, 1, MSG_NOSIGNAL);
 }
 
-std::filesystem::path GuardianBesideProgram() {
+std::optional<std::filesystem::path> GuardianBeside(const std::filesystem::path& program) {
+  if (!program.is_absolute()) {
+    return std::nullopt;
+  }
+  return program.parent_path() / kGuardianName;
+}
+
+std::optional<std::filesystem::path> GuardianBesideProgram() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path("ombrel99-guardian") : self.parent_path() / "ombrel99-guardian";
+  if (error) {
+    return std::nullopt;
+  }
+  return GuardianBeside(self);
 }
 
 }  // namespace ombrel

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ombrel {
@@ -15,8 +16,9 @@ class ModeGuardian {
  public:
   // Starts the guardian at `program` for the X display `displayName`, which
   // the program is about to switch to width x height, and waits until it has
-  // recorded the screen's setting. Nothing when it cannot be started or
-  // cannot guard this display; full screen then goes on unguarded.
+  // recorded the screen's setting. Nothing when `program` is no absolute
+  // path, or the guardian cannot be started or cannot guard this display;
+  // full screen then goes on unguarded.
   static std::unique_ptr<ModeGuardian> Start(const std::filesystem::path& program, const std::string& displayName,
                                              int width, int height);
   // Closes the connection: a guardian still armed then puts the recorded setting
@@ -36,7 +38,13 @@ class ModeGuardian {
   int socket_;
 };
 
-// Where the guardian is: beside the running program.
-std::filesystem::path GuardianBesideProgram();
+// The guardian installed beside the program at `program`; nothing unless
+// `program` is an absolute path, so that a guardian is never looked up in
+// the current folder, which is the user's song folder.
+std::optional<std::filesystem::path> GuardianBeside(const std::filesystem::path& program);
+
+// The guardian beside the running program; nothing when the program's own
+// path cannot be read.
+std::optional<std::filesystem::path> GuardianBesideProgram();
 
 }  // namespace ombrel
