@@ -3,10 +3,12 @@
 // the pointer on its titles; the desktop's own 1024 x 768 back before the
 // process has gone, on every way out the program has; back through the
 // guardian within a second after SIGKILL and a crash signal; and a failure
-// right after the switch, through the display layer's seam.
+// right after the switch, through the display layer's seam, after which the
+// guardian is gone and reaped while the program goes on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 
 #include "screen/element_table.h"
 #include "tests/e2e/harness.h"
+#include "tests/fullscreen/process_table.h"
 #include "tests/fullscreen/xorg_dummy.h"
 
 namespace ombrel::fullscreen {
@@ -280,6 +283,16 @@ TEST_F(ProgramOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenTheErro
 
   const TopLevelWindow window = program.WaitForMainWindow(*x_);
   EXPECT_EQ(window.frame, (ui::Rect{175, 125, kWindowSize.width, kWindowSize.height}));
+  // The guardian of the failed set-up was told the display is back, and has
+  // gone: nothing of it is left, no zombie either, while the program runs on
+  // in its window.
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        return std::ranges::none_of(ChildrenOf(program.Process().Pid()),
+                                    [](const ProcessEntry& child) { return child.name.starts_with("ombrel99-guard"); });
+      },
+      kGuardianPromise))
+      << "the program still has its guardian as a child";
   x_->SendCloseRequest(window.id);
   EXPECT_TRUE(e2e::EndsCleanly(program));
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
