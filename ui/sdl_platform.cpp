@@ -335,12 +335,23 @@ void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirt
 namespace {
 
 // Takes the next SDL event, waiting for one until `deadline` (forever without
-// one); false when none came in time.
+// one); false when none came in time. SDL answers a wait it cannot make (its
+// event queue is gone) with the same 0 as a time-out; no event would ever
+// come again, so that ends the program rather than leave its loop spinning.
 bool TakeSdlEvent(SDL_Event& e, std::optional<Clock::time_point> deadline) {
-  if (!deadline) return SDL_WaitEvent(&e) != 0;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-  if (left <= 0) return SDL_PollEvent(&e) != 0;
-  return SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30))) != 0;
+  int taken = 0;
+  if (!deadline) {
+    taken = SDL_WaitEvent(&e);
+  } else {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    taken =
+        left <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30)));
+  }
+  if (taken != 0) return true;
+  if (!deadline || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 0)
+    throw PlatformError(std::string("The event loop cannot go on: SDL could not wait for the next event (") +
+                        SDL_GetError() + ").");
+  return false;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,25 @@ TEST_F(Program, TheSystemsEndNoticeStopsTheProgramWithExitCodeZero) {
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the end notice"; });
 
   EXPECT_EQ(Run(platform), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
+                                         kFullScreenSetUp,
+                                         {"show window at 0,0", "hide window"},
+                                         kFullScreenEnd,
+                                         {"destroy window"}}));
+}
+
+// A platform that can wait for no more events: the main screen goes as on
+// every way out, the desktop's mode restored, and the failure passes on to
+// the caller, which reports it.
+TEST_F(Program, APlatformThatCanWaitForNoMoreEventsEndsTheProgramInOrderAndPassesTheFailureOn) {
+  ui::HeadlessPlatform platform;
+  platform.PostAction([] { throw std::runtime_error("no more events"); });
+  try {
+    Run(platform);
+    ADD_FAILURE() << "the program returned";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "no more events");
+  }
   EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
                                          kFullScreenSetUp,
                                          {"show window at 0,0", "hide window"},

@@ -1,7 +1,8 @@
 // The SDL platform's start-up without a display: it fails with the one-line
 // message and gives back all it had taken, the signal mask and the SDL hints
 // as they were before. On a display (Xvfb): the end notice comes through
-// even when the process can open no descriptor and poll no more than one.
+// even when the process can open no descriptor and poll none, and a wait
+// that SDL cannot make ends the event loop with its message.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -112,6 +113,29 @@ TEST_F(SdlPlatformOnXvfb, EveryEndNoticeComesThroughWhenNoDescriptorCanBeUsed) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     kill(getpid(), signal);
     EXPECT_TRUE(EndNoticeComes(platform)) << strsignal(signal);
+  }
+}
+
+// SDL's event queue shut down under the platform: SDL can wait for nothing
+// any more, and says so only by the 0 it also gives for a time-out. The
+// wait fails with its message instead of spinning, with a deadline and
+// without one.
+TEST_F(SdlPlatformOnXvfb, AWaitThatSdlCannotMakeFailsWithItsMessage) {
+  SdlPlatform platform;
+  while (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  const std::string expected =
+      "The event loop cannot go on: SDL could not wait for the next event (The event system has been shut down).";
+  try {
+    platform.WaitEvent(Clock::now() + seconds(5));
+    FAIL() << "the wait with a deadline ran out as if in time";
+  } catch (const PlatformError& failure) {
+    EXPECT_EQ(failure.what(), expected);
+  }
+  try {
+    platform.WaitEvent(std::nullopt);
+    ADD_FAILURE() << "the wait without a deadline returned";
+  } catch (const PlatformError& failure) {
+    EXPECT_EQ(failure.what(), expected);
   }
 }
 
