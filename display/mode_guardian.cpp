@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/spawn_setup.h"
 #include "display/guardian_protocol.h"
 
 namespace ombrel {
@@ -43,28 +44,6 @@ bool MakeSocketPair(base::UniqueFd& programEnd, base::UniqueFd& guardianEnd) {
   return programEnd.Valid() && guardianEnd.Valid();
 }
 
-// posix_spawn's two C structures, released on every path.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-
-  posix_spawn_file_actions_t* Actions() { return &actions_; }
-  posix_spawnattr_t* Attributes() { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-};
-
 // Starts the guardian clean, whatever state the program is in: the program
 // blocks the end-notice signals, and the guardian would keep them blocked;
 // a disposition the program's own starter set to "ignore" would last too;
@@ -74,7 +53,7 @@ class SpawnSetup {
 // the connection sits at its fixed number, and every other descriptor is
 // closed. The process id, or nothing when it cannot be started.
 std::optional<pid_t> SpawnClean(std::vector<std::string> arguments, const base::UniqueFd& connection) {
-  SpawnSetup setup;
+  base::SpawnSetup setup;
   posix_spawn_file_actions_t* actions = setup.Actions();
   posix_spawnattr_t* attributes = setup.Attributes();
   sigset_t none, all;
