@@ -103,7 +103,9 @@ bool AwaitReady(const base::UniqueFd& connection) {
 // The thread starts before the child, so that no child runs without its
 // reaper, and is handed the child once the start-up is over: until then the
 // start-up may still end the child by its pid, which stays the child's own
-// as long as nobody reaps it.
+// as long as nobody reaps it. The thread keeps the signal mask of the thread
+// that starts it, so the end-notice signals that the GUI thread blocks for
+// their watcher stay blocked here too.
 class Reaper {
  public:
   // Throws std::system_error when no thread can be started.
