@@ -11,15 +11,14 @@
 #include "app/program.h"
 #include "playback/playback.h"
 #include "screen/ombrel_form.h"
-#include "tests/display/recording_display.h"
-#include "tests/playback/recording_player.h"
-#include "tests/playback/scratch_dir.h"
+#include "testing/recording_display.h"
+#include "testing/recording_player.h"
+#include "testing/scratch_dir.h"
 #include "ui/headless_platform.h"
 
 namespace ombrel::test {
 namespace {
 
-using Log = std::vector<std::string>;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Operation = RecordingPlayer::Operation;
@@ -35,22 +34,8 @@ Log Lifecycle(ui::HeadlessPlatform& platform) {
 // What the display is asked, in the platform's log: the six steps of the
 // switch to 640 x 480 as the window is first shown, and the restore with the
 // release of what the switch made.
-const Log kFullScreenSetUp = {
-    "create device",
-    "SetCooperativeLevel(0, 0x11)",
-    "SetDisplayMode(640, 480, 16)",
-    "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
-    "GetAttachedSurface(1, 0x4)",
-    "GetDC(1)",
-    "ReleaseDC(1, 0xDC)",
-};
-const Log kFullScreenEnd = {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
-
-Log Joined(std::initializer_list<Log> parts) {
-  Log all;
-  for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+const Log kFullScreenSetUp = FullScreenSetUpCalls(0);
+const Log kFullScreenEnd = FullScreenEndCalls();
 
 // Long enough for the intro to bring up the menu at its ninth tick.
 constexpr auto kIntro = milliseconds(9500);
@@ -106,7 +91,7 @@ TEST_F(Program, WithoutTheModeItSaysSoAndRunsInAWindowCentredOnTheDesktop) {
   EXPECT_EQ(Run(platform, display), kExitSuccess);
   EXPECT_EQ(Lifecycle(platform),
             Joined({{"create window \"Ombrel '99\" 674x518"},
-                    Log(kFullScreenSetUp.begin(), kFullScreenSetUp.begin() + 3),
+                    FirstOf(kFullScreenSetUp, 3),
                     {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
                      "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
                      "show window at 175,125", "script ended: close request", "minimize window", "hide window",

@@ -12,8 +12,8 @@
 #include "display/faulty_display.h"
 #include "display/full_screen.h"
 #include "shell/shell.h"
+#include "testing/recording_display.h"
 #include "testing/recording_shell.h"
-#include "tests/display/recording_display.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 
@@ -30,26 +30,10 @@ struct Fields {
   FullScreenFields Refs() { return {DirectDrawObject, PrimarySurface, BackSurface}; }
 };
 
-const Log kSetUp = {
-    "create device",
-    "SetCooperativeLevel(7, 0x11)",
-    "SetDisplayMode(640, 480, 16)",
-    "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
-    "GetAttachedSurface(1, 0x4)",
-    "GetDC(1)",
-    "ReleaseDC(1, 0xDC)",
-};
-const Log kEnd = {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
+const Log kSetUp = FullScreenSetUpCalls(kWindow);
+const Log kEnd = FullScreenEndCalls();
 const Log kNoSurfaces = {"RestoreDisplayMode", "release device"};
 const std::string kDialog = "ShowMessageDialog(Nelze inicializovat DirectDraw!)";
-
-Log Joined(std::initializer_list<Log> parts) {
-  Log all;
-  for (const Log& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 RecordingDisplayScript Answering(const std::string& call, ResultCode code) {
   RecordingDisplayScript script;
@@ -62,8 +46,6 @@ RecordingDisplayScript NamingAttached(SurfaceId surface) {
   script.attachedAnswer = surface;
   return script;
 }
-
-Log FirstOf(const Log& log, std::size_t count) { return Log(log.begin(), log.begin() + count); }
 
 // Runs the set-up, which must fail, and gives the text of what passed on.
 std::string FailureOfStart(Fields& fields, DisplayLibrary& library, Shell& shell) {

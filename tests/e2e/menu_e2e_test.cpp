@@ -15,7 +15,7 @@
 #include "playback/playback.h"
 #include "screen/element_table.h"
 #include "tests/e2e/harness.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/xm_fixture.h"
 #include "ui/resource_formats.h"
 
 namespace ombrel::e2e {

@@ -30,8 +30,8 @@
 #include "playback/song_files.h"
 #include "testing/poll_until.h"
 #include "testing/recording_shell.h"
-#include "tests/playback/scratch_dir.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/scratch_dir.h"
+#include "testing/xm_fixture.h"
 
 namespace ombrel::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "playback/playback.h"
 #include "shell/shell.h"
 #include "testing/recording_shell.h"
-#include "tests/playback/recording_player.h"
-#include "tests/playback/scratch_dir.h"
+#include "testing/recording_player.h"
+#include "testing/scratch_dir.h"
 
 namespace ombrel::test {
 namespace {
