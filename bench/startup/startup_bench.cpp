@@ -50,7 +50,7 @@
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
-#include "tests/e2e/x_server.h"
+#include "testing/x11_server.h"
 #include "ui/sdl_platform.h"
 
 namespace startup {

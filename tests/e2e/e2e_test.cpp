@@ -12,8 +12,8 @@
 #include <ostream>
 #include <string>
 
+#include "testing/e2e_harness.h"
 #include "testing/print_geometry.h"
-#include "tests/e2e/harness.h"
 #include "testing/xm_fixture.h"
 #include "ui/dialog_layout.h"
 

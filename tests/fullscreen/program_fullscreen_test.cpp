@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "screen/element_table.h"
-#include "tests/e2e/harness.h"
-#include "tests/fullscreen/xorg_dummy.h"
+#include "testing/e2e_harness.h"
+#include "testing/x11_xorg_dummy.h"
 
 namespace ombrel::fullscreen {
 namespace {

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
-#include "tests/e2e/x_server.h"
+#include "testing/child_process.h"
+#include "testing/screen_image.h"
+#include "testing/x11_server.h"
 #include "tests/install/scratch_folder.h"
 
 namespace ombrel::install_test {

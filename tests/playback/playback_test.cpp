@@ -11,8 +11,8 @@
 
 #include "playback/playback.h"
 #include "shell/shell.h"
-#include "testing/recording_shell.h"
 #include "testing/recording_player.h"
+#include "testing/recording_shell.h"
 #include "testing/scratch_dir.h"
 
 namespace ombrel::test {

@@ -30,9 +30,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
-#include "tests/e2e/x_server.h"
+#include "testing/child_process.h"
+#include "testing/screen_image.h"
+#include "testing/x11_server.h"
 #include "ui/geometry.h"
 
 namespace ombrel::e2e {

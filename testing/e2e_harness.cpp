@@ -1,4 +1,4 @@
-#include "tests/e2e/harness.h"
+#include "testing/e2e_harness.h"
 
 #include <sys/stat.h>
 

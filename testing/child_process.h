@@ -1,4 +1,4 @@
-// A program the end-to-end tests start: its own process group, a given
+// A program a test or benchmark starts: its own process group, a given
 // environment and working folder, output into files, and a kill of the whole
 // group when the object goes, on every path out of a test.
 #pragma once
