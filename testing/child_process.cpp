@@ -97,10 +97,21 @@ std::string ExitStatus::Describe() const {
 ChildProcess::ChildProcess(const LaunchOptions& options) {
   if (options.argv.empty()) throw HarnessError("ChildProcess: no program given");
   SpawnSetup setup;
-  Check(posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0),
-        "posix_spawn_file_actions_addopen");
+  // The read end goes to the child as its standard input; both ends close
+  // in the child otherwise, and the read end here once the child has it.
+  base::UniqueFd commandsIn;
+  if (options.input == ChildInput::CommandPipe) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw HarnessError(std::string("pipe2: ") + std::strerror(errno));
+    commandsIn.Reset(ends[0]);
+    commands_.Reset(ends[1]);
+    Check(posix_spawn_file_actions_adddup2(setup.Actions(), commandsIn.Get(), 0), "posix_spawn_file_actions_adddup2");
+  } else {
+    Check(posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0),
+          "posix_spawn_file_actions_addopen");
+  }
   OpenOutput(setup, 1, options.stdoutFile);
-  OpenOutput(setup, 2, options.stderrFile);
+  if (options.errors == ChildErrors::ToFile) OpenOutput(setup, 2, options.stderrFile);
   for (const auto& [ours, theirs] : options.passDescriptors) {
     Check(posix_spawn_file_actions_adddup2(setup.Actions(), ours, theirs), "posix_spawn_file_actions_adddup2");
   }
@@ -166,6 +177,14 @@ bool ChildProcess::ReapIfEnded() {
 }
 
 bool ChildProcess::Running() { return !ReapIfEnded(); }
+
+void ChildProcess::Send(const std::string& line) {
+  if (!commands_) throw HarnessError("the child was started without a command pipe");
+  const std::string text = line + "\n";
+  if (::write(commands_.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw HarnessError("cannot send \"" + line + "\" to the child: " + std::strerror(errno));
+  }
+}
 
 void ChildProcess::Signal(int signal) {
   if (!status_) ::kill(pid_, signal);
