@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "display/faulty_display.h"
 #include "display/full_screen.h"
 #include "shell/shell.h"
+#include "testing/faulty_display.h"
 #include "testing/recording_display.h"
 #include "testing/recording_shell.h"
 #include "ui/application.h"
