@@ -62,6 +62,10 @@ struct AudioLevel {
   bool Silent() const { return peak == 0.0F && nonFinite == 0; }
 };
 
+// How loud the audio file SDL's disk driver writes is from byte `from` on (a
+// multiple of 4); a file not written yet is silent.
+AudioLevel MeasureAudio(const std::filesystem::path& file, std::uintmax_t from = 0);
+
 struct ProgramOptions {
   // Changes to the environment the harness sets up: a value replaces the
   // variable, nothing removes it.
