@@ -1,7 +1,7 @@
 // The seam under the display-mode layer: what the display system offers, one
 // call per operation of the old DirectDraw interface, each answering with a
 // result code. The SDL implementation switches the real display; tests put a
-// recording fake here, and FaultyDisplayLibrary fails any step on purpose.
+// recording fake here, and testing/faulty_display.h fails any step on purpose.
 #pragma once
 
 #include <cstdint>

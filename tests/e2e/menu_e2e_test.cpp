@@ -14,8 +14,8 @@
 
 #include "playback/playback.h"
 #include "screen/element_table.h"
-#include "tests/e2e/harness.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/e2e_harness.h"
+#include "testing/xm_fixture.h"
 #include "ui/resource_formats.h"
 
 namespace ombrel::e2e {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/x_server.h"
-#include "tests/fullscreen/xorg_dummy.h"
+#include "testing/child_process.h"
+#include "testing/x11_server.h"
+#include "testing/x11_xorg_dummy.h"
 
 namespace ombrel::fullscreen {
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "display/mode_guardian.h"
-#include "tests/e2e/x_server.h"
+#include "testing/scratch_dir.h"
+#include "testing/x11_server.h"
+#include "testing/x11_xorg_dummy.h"
 #include "tests/fullscreen/process_table.h"
-#include "tests/fullscreen/xorg_dummy.h"
-#include "tests/playback/scratch_dir.h"
 
 namespace ombrel::fullscreen {
 namespace {

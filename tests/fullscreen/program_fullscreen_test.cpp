@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "screen/element_table.h"
-#include "tests/e2e/harness.h"
+#include "testing/e2e_harness.h"
+#include "testing/x11_xorg_dummy.h"
 #include "tests/fullscreen/process_table.h"
-#include "tests/fullscreen/xorg_dummy.h"
 
 namespace ombrel::fullscreen {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 #include "tests/install/scratch_folder.h"
 
 namespace ombrel::install_test {

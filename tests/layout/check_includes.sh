@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Checks that the program's folders include one another in one direction only:
-# base/ (small owners of system resources) includes nothing else and every
-# folder may include it; ui/ knows nothing of the program; playback/ and display/ reach the shell only
-# through shell/shell.h; screen/ builds on all of them; app/ puts it together.
-# Only the real platform, player and display layers include SDL or Xlib:
-# the files of ui/ and display/ named sdl_* or x11_*, and the real player.
+# Checks that the folders include one another in one direction only.
+#
+# The program: base/ (small owners of system resources) includes nothing else
+# and every folder may include it; ui/ knows nothing of the program;
+# playback/ and display/ reach the shell only through shell/shell.h; screen/
+# builds on all of them; app/ puts it together.
+#
+# The code around it: testing/ (the fakes and harnesses shared by tests,
+# benchmarks and the fuzz target) may include the program's folders and
+# itself. Each area of tests/ and bench/ (tests/e2e, bench/menu, ...) and
+# fuzz/ may include the program's folders, testing/ and its own files, never
+# another area's: what two of them share lives in testing/. The tests may
+# also include tools/, the generators they check.
+#
+# Only the real layers include SDL or Xlib: in the program, the files of ui/
+# and display/ named sdl_* or x11_*, and the real player; elsewhere, the files
+# named sdl_* or x11_* (the tests of the real layer, the shared X servers),
+# and in bench/ also a benchmark's own *_bench.cpp, which may set the real
+# layer beside a bare SDL program.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
 
+program="app screen ui playback display shell base"
 declare -A allowed=(
   [base]="base"
   [shell]="shell base"
@@ -16,23 +30,44 @@ declare -A allowed=(
   [playback]="playback shell base"
   [display]="display shell base"
   [screen]="screen ui playback display shell base"
-  [app]="app screen ui playback display shell base"
+  [app]="$program"
+  [testing]="testing $program"
+  [fuzz]="fuzz testing $program"
 )
+# Every area of tests/ and bench/ is a folder of its own.
+for area in tests/*/; do
+  area="${area%/}"
+  allowed[$area]="$area testing tools $program"
+done
+for area in bench/*/; do
+  area="${area%/}"
+  allowed[$area]="$area testing $program"
+done
+
 # The real layers are the files named for what they are written on.
-platform_files='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+)\.(h|cpp)$'
+real_layers='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+)\.(h|cpp)$'
+real_layers+='|^(testing|fuzz|tests/[a-z_]+|bench/[a-z_]+)/(sdl|x11)_[a-z0-9_]+\.(h|cpp)$'
+real_layers+='|^bench/[a-z_]+/[a-z0-9_]+_bench\.cpp$'
 
 faults=0
 for folder in "${!allowed[@]}"; do
+  [[ -d "$folder" ]] || continue
   while IFS=: read -r file _ included; do
     target="${included#*\"}"
-    target="${target%%/*}"
+    target="${target%\"*}"
+    # An include names a folder of the program or testing/ by its first part,
+    # and an area of tests/ or bench/ by its first two.
+    case "$target" in
+      tests/* | bench/*) target="$(cut -d/ -f1-2 <<<"$target")" ;;
+      *) target="${target%%/*}" ;;
+    esac
     if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
       echo "$file includes $target/: $folder/ may include only ${allowed[$folder]}"
       faults=$((faults + 1))
     fi
   done < <(grep -rnE '^#include "' "$folder" --include='*.h' --include='*.cpp' || true)
   while IFS=: read -r file _ included; do
-    if [[ ! "$file" =~ $platform_files ]]; then
+    if [[ ! "$file" =~ $real_layers ]]; then
       echo "$file includes ${included#\#include }: only the real platform, player and display layers may"
       faults=$((faults + 1))
     fi

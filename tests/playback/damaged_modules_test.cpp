@@ -14,7 +14,7 @@
 #include "playback/module_checks.h"
 #include "playback/openmpt_player.h"
 #include "playback/player_errors.h"
-#include "tests/playback/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace ombrel::test {
 namespace {

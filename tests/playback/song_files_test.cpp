@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/playback/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace ombrel::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/e2e/x_server.h"
+#include "testing/x11_server.h"
 #include "ui/sdl_platform.h"
 
 namespace ui {

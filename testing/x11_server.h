@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
+#include "testing/child_process.h"
+#include "testing/screen_image.h"
 #include "ui/geometry.h"
 
 namespace ombrel::e2e {

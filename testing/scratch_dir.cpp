@@ -1,4 +1,4 @@
-#include "tests/playback/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/e2e/x_server.h"
+#include "testing/x11_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
