@@ -22,6 +22,12 @@ namespace ombrel {
 // missing file the way the caller wrote it.
 std::filesystem::path MapSongPath(std::string_view windowsPath);
 
+// The folder in which the file at this Windows path is looked for, as an
+// absolute path (relative only when the current directory cannot be told):
+// the mapped path's folder, so a song folder named in another case is the
+// one named here.
+std::filesystem::path FolderLookedIn(std::string_view windowsPath);
+
 // True when the mapped path names an existing entry that is not a folder. The
 // file is neither opened nor read, so an empty or damaged file counts as present.
 bool SongFilePresent(std::string_view windowsPath);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,10 @@
 
 #include "playback/playback.h"
 #include "screen/element_table.h"
+#include "testing/print_geometry.h"
 #include "tests/e2e/harness.h"
 #include "tests/playback/xm_fixture.h"
+#include "ui/dialog_layout.h"
 #include "ui/resource_formats.h"
 
 namespace ombrel::e2e {
@@ -215,6 +218,54 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"SDL_AUDIODRIVER", "nosuchdriver"}},
                     "MIDAS error: No audio output is available: the sound system could not be started"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Songs not found: the box says only that, and the line on stderr names the
+// folder they were looked for in, the current directory's, in the case it is
+// written on the disk.
+struct SongFolderCase {
+  const char* name;
+  std::function<std::filesystem::path(const std::filesystem::path& folder)> prepare;  // gives the song folder
+};
+
+void PrintTo(const SongFolderCase& row, std::ostream* out) { *out << row.name; }
+
+class SongsNotFound : public testing::TestWithParam<SongFolderCase> {};
+
+TEST_P(SongsNotFound, TheLineOnStderrNamesTheFolderLookedIn) {
+  XServer x;
+  std::filesystem::path songFolder;
+  ProgramUnderTest program(&x, Preparing([&](const std::filesystem::path& folder) {
+    // The program's current directory, as it reads it (links resolved).
+    songFolder = std::filesystem::canonical(folder) / GetParam().prepare(folder);
+  }));
+
+  const auto box = x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kStartTimeout);
+  ASSERT_TRUE(box) << "no message came up; stderr:\n" << program.Stderr();
+  EXPECT_EQ(program.Stderr(),
+            std::string(kTitle) + ": Songy nebyly nalezeny! (looked for in " + songFolder.string() + ")\n");
+  // The box holds the message alone, on one line: with the folder's name it
+  // would be broken into two at least.
+  const ui::DialogMetrics metrics = ui::DialogMetrics::ForResolution(96, ui::DialogIcon::None);
+  EXPECT_LT(box->frame.height, 2 * metrics.margin + metrics.buttonGap + metrics.button.height + 2 * 12)
+      << testing::PrintToString(box->frame);
+  Input(x).KeyTo(box->id, "Return");
+  EXPECT_TRUE(EndsWith(program, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SongsNotFound,
+                         testing::Values(SongFolderCase{"NoSongFolder",
+                                                        [](const std::filesystem::path& folder) {
+                                                          std::filesystem::remove_all(folder / "MUSICDAT");
+                                                          return std::filesystem::path("MUSICDAT");
+                                                        }},
+                                         SongFolderCase{"ASongMissingFromAFolderInLowerCase",
+                                                        [](const std::filesystem::path& folder) {
+                                                          std::filesystem::rename(folder / "MUSICDAT",
+                                                                                  folder / "musicdat");
+                                                          std::filesystem::remove(folder / "musicdat" / "sweet.xm");
+                                                          return std::filesystem::path("musicdat");
+                                                        }}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Startup, ADesktopAt100DpiIsAccepted) {
   XServer x;
