@@ -1,8 +1,8 @@
 // Song files on disk. The song paths are written the Windows way, with '\'
 // between folder and file, and Windows ignores case in file names, while a
-// song folder copied from an old disk may well hold "MUSICDAT/BRAIN.XM". One
-// mapping serves both the presence test and the loading, so the two always
-// agree on which file is meant.
+// song folder copied from a Windows disk or a CD may well hold
+// "MUSICDAT/BRAIN.XM". One mapping serves both the presence test and the
+// loading, so the two always agree on which file is meant.
 #pragma once
 
 #include <cstddef>
