@@ -468,6 +468,10 @@ WindowManager::WindowManager(XServer& server, WindowManagerProgram program) {
   std::filesystem::create_directories(home);
   options.environment.Set("XDG_CONFIG_HOME", (home / ".config").string());
   options.environment.Set("HOME", home.string());
+  // Fluxbox puts up its style's wallpaper through fbsetbg, which, finding no
+  // program to set it with, opens a message window over the screen; `true`
+  // stands in for that program.
+  if (program == WindowManagerProgram::Fluxbox) options.environment.Set("wpsetters", "true");
   options.stdoutFile = server.Folder() / "wm.log";
   options.stderrFile = server.Folder() / "wm.log";
   process_ = std::make_unique<ChildProcess>(options);
