@@ -262,8 +262,8 @@ class Dialog {
                                      layout_.box.height, flags));
     }
     if (!window_) return false;
-    // A box that minimises, or grows to the whole screen around its one line
-    // and button, is no use: its frame offers moving and closing only.
+    // A box that minimises, or grows to the whole screen around its text and
+    // button, is no use: its frame offers moving and closing only.
     MarkX11FixedSizeDialog(window_.get());
     if (request_.icon == DialogIcon::Stop) {
       iconPixels_ = PaintStopIcon(layout_.icon.width);

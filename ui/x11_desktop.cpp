@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -126,15 +127,15 @@ void MarkX11FixedSizeDialog(SDL_Window* window) {
   SDL_GetWindowSize(window, &width, &height);
   // The hints SDL wrote (the position among them) stay; only the size range
   // is pinned to the size.
-  XSizeHints* hints = XAllocSizeHints();
-  if (hints == nullptr) return;
-  long supplied = 0;
-  XGetWMNormalHints(x->display, x->window, hints, &supplied);
-  hints->flags |= PMinSize | PMaxSize;
-  hints->min_width = hints->max_width = width;
-  hints->min_height = hints->max_height = height;
-  XSetWMNormalHints(x->display, x->window, hints);
-  XFree(hints);
+  const std::unique_ptr<XSizeHints, decltype(&XFree)> hints(XAllocSizeHints(), &XFree);
+  if (hints) {
+    long supplied = 0;
+    XGetWMNormalHints(x->display, x->window, hints.get(), &supplied);
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(x->display, x->window, hints.get());
+  }
 
   // Format 32 properties travel as longs in Xlib, which the struct's fields are.
   const Atom motif = XInternAtom(x->display, "_MOTIF_WM_HINTS", False);
