@@ -20,12 +20,12 @@ inline constexpr int kExitAfterFailureMessage = 1;
 class ProgramShell final : public Shell {
  public:
   explicit ProgramShell(ui::Application& app) : app_(app) {}
-  void ShowMessageDialog(std::string_view text) override { app_.ShowMessageDialog(text); }
 
   // The exit code once the program has ended.
   int ExitCode() const { return exitCode_; }
 
  private:
+  void ShowMessage(std::string_view text, std::string_view detail) override { app_.ShowMessageDialog(text, detail); }
   void StopInOrder() override {
     exitCode_ = kExitAfterFailureMessage;
     app_.OrderlyStop();

@@ -109,6 +109,13 @@ std::filesystem::path MapSongPath(std::string_view windowsPath) {
   return mapped;
 }
 
+std::filesystem::path FolderLookedIn(std::string_view windowsPath) {
+  const std::filesystem::path folder = MapSongPath(windowsPath).parent_path();
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  return error ? folder : absolute.lexically_normal();
+}
+
 bool SongFilePresent(std::string_view windowsPath) { return IsNonFolderEntry(MapSongPath(windowsPath)); }
 
 std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(const std::filesystem::path& path) {

@@ -236,7 +236,7 @@ TEST(FullScreenOnXvfb, OnlyADesktopOfExactly640By480OffersTheMode) {
 }
 
 // Without RandR no program can switch the mode: the set-up fails at its
-// first step, as it did without the display library.
+// first step, with the text for a display library that cannot be found.
 TEST(FullScreenOnXvfb, WithoutRandrTheFirstStepFindsNoDisplayLibrary) {
   XvfbWithoutRandr server;
   Probe probe(server.DisplayName());

@@ -28,7 +28,7 @@ TEST(SongFilesTest, MapsWindowsPathsAndTestsPresence) {
   const PathCase cases[] = {
       {"exact names", [](const ScratchDir& d) { d.AddFile("MUSICDAT/brain.xm"); }, "MUSICDAT\\brain.xm", true,
        "MUSICDAT/brain.xm"},
-      {"upper-case copy from an old disk", [](const ScratchDir& d) { d.AddFile("MUSICDAT/BRAIN.XM"); },
+      {"upper-case names from a Windows disk", [](const ScratchDir& d) { d.AddFile("MUSICDAT/BRAIN.XM"); },
        "MUSICDAT\\brain.xm", true, "MUSICDAT/BRAIN.XM"},
       {"mixed case in both components", [](const ScratchDir& d) { d.AddFile("MusicDat/Brain.Xm"); },
        "MUSICDAT\\brain.xm", true, "MusicDat/Brain.Xm"},
