@@ -320,27 +320,35 @@ TEST(Keys, HoldingEscWithAutoRepeatActsOnceOnTheRealRelease) {
   EXPECT_TRUE(EndsCleanly(program));
 }
 
-// Polls the window and the sound side by side after a close, and says which
-// went first: the window must leave the screen before the music stops.
+// Polls the sound and the window side by side after a close, and says which
+// went first: the window must leave the screen before the music stops. Each
+// round looks at the sound first and at the window after it, so a round that
+// finds the music stopped and the window still on the screen proves the
+// wrong order; a round that is held up between the two looks proves nothing
+// either way, and the test's own delays cannot fail it.
 testing::AssertionResult WindowLeavesBeforeTheMusicStops(XServer& x, ProgramUnderTest& program,
                                                          const TopLevelWindow& window) {
-  std::optional<Clock::time_point> windowGone, silent;
+  bool windowGone = false, silent = false;
+  std::optional<milliseconds> stoppedWhileShown;
+  const Clock::time_point start = Clock::now();
   const std::uintmax_t tail = 48000 * 8 / 50;  // the last 20 ms written
   PollUntil(
       [&] {
+        const std::uintmax_t size = program.Audio().bytes / 4 * 4;
+        silent = silent || (size > tail && program.Audio(size - tail).Silent());
         bool viewable = false;
         for (const TopLevelWindow& w : x.TopLevelWindows()) viewable = viewable || (w.id == window.id && w.viewable);
-        if (!viewable && !windowGone) windowGone = Clock::now();
-        const std::uintmax_t size = program.Audio().bytes / 4 * 4;
-        if (!silent && size > tail && program.Audio(size - tail).Silent()) silent = Clock::now();
+        windowGone = windowGone || !viewable;
+        if (silent && !windowGone && !stoppedWhileShown) {
+          stoppedWhileShown = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        }
         return windowGone && silent;
       },
       kExitTimeout, milliseconds(2));
   if (!windowGone) return testing::AssertionFailure() << "the window stayed on the screen";
-  if (silent && *silent < *windowGone)
-    return testing::AssertionFailure() << "the music stopped "
-                                       << std::chrono::duration_cast<milliseconds>(*windowGone - *silent).count()
-                                       << " ms before the window left the screen";
+  if (stoppedWhileShown)
+    return testing::AssertionFailure() << "the music had stopped while the window was still on the screen, "
+                                       << stoppedWhileShown->count() << " ms after the close";
   return testing::AssertionSuccess();
 }
 
