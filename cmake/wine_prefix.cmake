@@ -11,8 +11,8 @@ if(ACTION STREQUAL "make")
     message(FATAL_ERROR "wineboot could not make the Wine prefix ${PREFIX} (${result}):\n${output}")
   endif()
 elseif(ACTION STREQUAL "stop")
-  # -w waits until the server has gone; it goes by itself soon after the
-  # last program, and -k sees that it does.
+  # -k ends the server at once (by itself it would linger a few seconds
+  # after the last program); -w returns once it has gone.
   execute_process(COMMAND ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
   execute_process(COMMAND ${WINESERVER} -w OUTPUT_QUIET ERROR_QUIET)
 else()
