@@ -1,8 +1,6 @@
 #include "playback/openmpt_player.h"
 
 #include <SDL.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +28,7 @@
 #include "playback/module_checks.h"
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
+#include "playback/thread_priority.h"
 
 namespace ombrel {
 namespace {
@@ -430,7 +429,7 @@ class PeakMeasurer {
  private:
   void Run(const std::stop_token& stop) {
     // Measuring is never urgent; the audio and GUI threads come first.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    RunThisThreadAtLowestPriority();
     while (true) {
       std::shared_ptr<PeakMeasurement> next;
       {
@@ -501,7 +500,7 @@ struct LoadedModule {
   Cue cue;
 };
 
-std::string NameOf(const std::filesystem::path& path) { return path.native(); }
+std::string NameOf(const std::filesystem::path& path) { return PathText(path); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -31,6 +32,11 @@ std::filesystem::path FolderLookedIn(std::string_view windowsPath);
 // True when the mapped path names an existing entry that is not a folder. The
 // file is neither opened nor read, so an empty or damaged file counts as present.
 bool SongFilePresent(std::string_view windowsPath);
+
+// A path as the program's texts show it, in UTF-8 on every system (a Windows
+// path is UTF-16 inside), and back.
+std::string PathText(const std::filesystem::path& path);
+std::filesystem::path PathFromText(std::string_view text);
 
 // Song files larger than this are refused before they are read: the largest
 // XM modules are a few megabytes, and reading a huge file would stall the GUI.

@@ -14,10 +14,12 @@
 # also include tools/, the generators they check.
 #
 # Only the real layers include SDL or Xlib: in the program, the files of ui/
-# and display/ named sdl_* or x11_*, and the real player; elsewhere, the files
-# named sdl_* or x11_* (the tests of the real layer, the shared X servers),
-# and in bench/ also a benchmark's own *_bench.cpp, which may set the real
-# layer beside a bare SDL program.
+# and display/ named sdl_* or x11_*, the real player, and the Windows layers;
+# elsewhere, the files named sdl_* or x11_* (the tests of the real layer, the
+# shared X servers), and in bench/ also a benchmark's own *_bench.cpp, which
+# may set the real layer beside a bare SDL program. Windows headers
+# (<windows.h>, <ddraw.h> and the like) belong to the Windows layers alone:
+# the files named win32_*, in any folder.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
@@ -45,9 +47,13 @@ for area in bench/*/; do
 done
 
 # The real layers are the files named for what they are written on.
-real_layers='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+)\.(h|cpp)$'
+real_layers='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+|[a-z]+/win32_[a-z0-9_]+)\.(h|cpp)$'
 real_layers+='|^(testing|fuzz|tests/[a-z_]+|bench/[a-z_]+)/(sdl|x11)_[a-z0-9_]+\.(h|cpp)$'
 real_layers+='|^bench/[a-z_]+/[a-z0-9_]+_bench\.cpp$'
+windows_files='(^|/)win32_[a-z0-9_]+\.(h|cpp)$'
+# The headers of the Windows API, of DirectX and of the COM interfaces,
+# matched without regard to case as Windows itself spells them either way.
+windows_headers='^#include <(windows|win[a-z0-9]*|ddraw|d3d[a-z0-9]*|dxgi[a-z0-9]*|dsound|dinput|mmsystem|mmdeviceapi|audioclient|functiondiscoverykeys[a-z_]*|objbase|combaseapi|ole2|oleauto|unknwn|shellapi|shellscalingapi|shlobj|shlwapi|commctrl|commdlg|dwmapi|uxtheme|versionhelpers|tlhelp32|psapi|powrprof|setupapi|avrt|ks[a-z]*|initguid)\.h>'
 
 faults=0
 for folder in "${!allowed[@]}"; do
@@ -72,6 +78,12 @@ for folder in "${!allowed[@]}"; do
       faults=$((faults + 1))
     fi
   done < <(grep -rnE '^#include <(SDL|X11)' "$folder" --include='*.h' --include='*.cpp' || true)
+  while IFS=: read -r file _ included; do
+    if [[ ! "$file" =~ $windows_files ]]; then
+      echo "$file includes ${included#\#include }: only the Windows layers (win32_* files) may"
+      faults=$((faults + 1))
+    fi
+  done < <(grep -rniE "$windows_headers" "$folder" --include='*.h' --include='*.cpp' || true)
 done
 if ((faults > 0)); then
   exit 1
