@@ -19,3 +19,10 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
   IMPORTED_LOCATION ${OMBREL_OPENMPT_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${OMBREL_OPENMPT_INCLUDE_DIR}
   INTERFACE_LINK_LIBRARIES "${openmpt_private}")
+
+# The Windows system libraries the program's own Windows layers link, as
+# targets, since the build accepts only targets in link lines.
+foreach(system_library IN ITEMS version)
+  add_library(Windows::${system_library} INTERFACE IMPORTED)
+  set_target_properties(Windows::${system_library} PROPERTIES INTERFACE_LINK_LIBRARIES ${system_library})
+endforeach()

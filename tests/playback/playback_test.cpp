@@ -204,8 +204,14 @@ TEST(ShellDeathTest, AnOrderlyStopThatComesBackEndsTheProcess) {
   // A shell whose stop comes back, against the promise that it never does.
   RecordingShell shell(OnMessage::Keep, OnStop::Return);
   Playback playback(player, shell);
-  // The stop says it came back, and the guard behind it aborts the process.
-  EXPECT_EXIT(playback.ReportAudioFailure(), ::testing::KilledBySignal(SIGABRT), "orderly stop: the process ends here");
+  // The stop says it came back, and the guard behind it aborts the process
+  // (on Windows abort() ends it with exit code 3).
+#ifdef _WIN32
+  const auto aborted = ::testing::ExitedWithCode(3);
+#else
+  const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
+  EXPECT_EXIT(playback.ReportAudioFailure(), aborted, "orderly stop: the process ends here");
 }
 
 TEST(SongTableTest, TheIntroAndTheStartUpUseTheirOwnSongs) {
