@@ -1,12 +1,12 @@
 // Ombrel '99: a full-screen music-selection menu.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/program.h"
-#include "display/mode_guardian.h"
-#include "display/sdl_display.h"
+#include "app/system_layers.h"
 #include "playback/openmpt_player.h"
 #include "ui/sdl_platform.h"
 
@@ -51,14 +51,15 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ombrel::ConnectStandardStreams();
   if (const auto answered = AnswerArguments(argc, argv)) {
     return *answered;
   }
   try {
     ui::SdlPlatform platform;
-    ombrel::SdlDisplayLibrary display(ombrel::GuardianBesideProgram());
+    const std::unique_ptr<ombrel::DisplayLibrary> display = ombrel::OpenDisplayLibrary();
     ombrel::OpenMptPlayer player;
-    return ombrel::RunOmbrel(platform, player, display);
+    return ombrel::RunOmbrel(platform, player, *display);
   } catch (const ui::PlatformError& failure) {
     // Without a display there is no window to speak through.
     std::fprintf(stderr, "ombrel99: %s\n", failure.what());

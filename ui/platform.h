@@ -40,7 +40,8 @@ struct PlatformEvent {
     KeyDown,
     KeyUp,
     CloseRequest,  // the window manager or task bar asks the window to close
-    EndSession,    // the system is shutting down (SIGTERM, SIGINT, SIGHUP)
+    EndSession,    // the end notice: the system or the user ends the program
+                   // (SIGTERM, SIGINT, SIGHUP; Ctrl+C, the end of a session)
     Expose,        // the window's pixels were lost and must be shown again
   };
   Type type = Type::PointerMove;

@@ -1,4 +1,4 @@
-#include "ui/sdl_dialog.h"
+#include "ui/message_box.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "ui/x11_desktop.h"
+#include "ui/desktop.h"
 
 namespace ui {
 namespace {
@@ -94,9 +94,9 @@ std::optional<PlatformEvent> TranslateSdlEvent(const SDL_Event& e, const SdlEven
         return Of(Type::Expose);
       return std::nullopt;
     case SDL_SYSWMEVENT:
-      // A window destroyed by another program ends the program as the
-      // system's end notice does.
-      if (IsWindowDestroyed(e, context.window)) return Of(Type::EndSession);
+      // A main window destroyed by another program, and the end of the
+      // user's session, end the program as the system's end notice does.
+      if (ReadRawEvent(e, context.window) != RawEventMeaning::Nothing) return Of(Type::EndSession);
       return std::nullopt;
     default:
       if (context.endNoticeEvent != 0 && e.type == context.endNoticeEvent) return Of(Type::EndSession);

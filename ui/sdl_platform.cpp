@@ -1,16 +1,14 @@
 #include "ui/sdl_platform.h"
 
+#include "ui/desktop.h"
+#include "ui/end_notice.h"
+#include "ui/message_box.h"
 #include "ui/rgb565.h"
-#include "ui/sdl_dialog.h"
 #include "ui/sdl_events.h"
 #include "ui/sdl_handles.h"
-#include "ui/x11_desktop.h"
 
 #include <SDL.h>
-#include <pthread.h>
-#include <signal.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +16,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace ui {
 namespace {
@@ -28,66 +24,18 @@ namespace {
 // common desktops default to.
 constexpr int kDefaultDoubleClickDistance = 5;
 
-// The end-notice signals of the system: shut-down, log-off, Ctrl+C.
-sigset_t EndNoticeSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
-// Blocks the end-notice signals in the calling thread, and so in every thread
-// it starts later, for as long as the platform runs; the mask the thread had
-// comes back afterwards.
-class EndNoticeSignalsBlocked {
- public:
-  EndNoticeSignalsBlocked() {
-    const sigset_t set = EndNoticeSignals();
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~EndNoticeSignalsBlocked() {
-    // A notice that comes while the program ends has nothing left to end; it
-    // is taken here rather than left to kill the process when the mask goes.
-    const sigset_t set = EndNoticeSignals();
-    const timespec noWait{};
-    while (sigtimedwait(&set, nullptr, &noWait) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  EndNoticeSignalsBlocked(const EndNoticeSignalsBlocked&) = delete;
-  EndNoticeSignalsBlocked& operator=(const EndNoticeSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// Only a desktop's display will do. Left to itself SDL falls back to its
-// off-screen driver when there is none, and the program would run unseen.
-// Wayland is tried only in a Wayland session: probing for it elsewhere prints
-// the Wayland library's own complaints.
-std::string DesktopVideoDrivers() { return std::getenv("WAYLAND_DISPLAY") != nullptr ? "x11,wayland" : "x11"; }
-
-// The desktop's settings, read before SDL opens the display. The X error
-// handler goes in first, so that the handler SDL puts back when it closes the
-// display is ours.
-DesktopSettings ReadDesktopSettings() {
-  KeepX11ErrorsFromEndingTheProgram();
-  return ReadX11DesktopSettings();
-}
-
 // SDL's video (and with it its event queue) for as long as the platform runs.
 class VideoSubsystem {
  public:
   VideoSubsystem() {
+    // The program has an entry of its own on every system, not SDL's.
+    SDL_SetMainReady();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw PlatformError("Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).");
-    // Again now that SDL has the display, in place of SDL's own handler,
-    // which would pass the errors on to Xlib's.
-    KeepX11ErrorsFromEndingTheProgram();
-    // The raw X events show when another program destroys a window of ours,
-    // which SDL itself does not report.
+    DesktopVideoStarted();
+    // The raw system events show what SDL itself does not report: a window
+    // of ours destroyed by another program (X11), the end of the session
+    // (Windows).
     rawEventsBefore_ = SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   ~VideoSubsystem() {
@@ -99,48 +47,6 @@ class VideoSubsystem {
 
  private:
   Uint8 rawEventsBefore_ = SDL_DISABLE;
-};
-
-// Waits for an end-notice signal on a thread of its own and turns it into an
-// SDL event for the GUI thread. The signals are blocked everywhere else, so
-// the notice arrives here and nowhere else. The thread sleeps in sigwaitinfo,
-// which needs no descriptor and no memory and fails only when interrupted,
-// so the watcher cannot be lost while the program runs: an end notice always
-// ends the program in order.
-class EndNoticeWatcher {
- public:
-  explicit EndNoticeWatcher(Uint32 eventType) : eventType_(eventType) {
-    try {
-      thread_ = std::thread([this] { Watch(); });
-    } catch (const std::system_error& failure) {
-      throw PlatformError(std::string("Cannot watch for the system's end notice: ") + failure.what() + ".");
-    }
-  }
-  ~EndNoticeWatcher() {
-    // One of its own signals, sent to the watcher's thread alone, wakes it;
-    // the flag tells it that this one is the stop, not an end notice.
-    stopping_.store(true);
-    pthread_kill(thread_.native_handle(), SIGTERM);
-    thread_.join();
-  }
-  EndNoticeWatcher(const EndNoticeWatcher&) = delete;
-  EndNoticeWatcher& operator=(const EndNoticeWatcher&) = delete;
-
- private:
-  void Watch() {
-    const sigset_t set = EndNoticeSignals();
-    for (;;) {
-      if (sigwaitinfo(&set, nullptr) < 0) continue;  // interrupted
-      if (stopping_.load()) return;
-      SDL_Event event{};
-      event.type = eventType_;
-      SDL_PushEvent(&event);
-    }
-  }
-
-  Uint32 eventType_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
 };
 
 // Windows semantics of a monochrome pointer (AND and XOR masks) in SDL's
@@ -214,13 +120,19 @@ std::optional<std::string> DoubleClickTime(const DesktopSettings& desktop) {
 // of its part when it goes, so a failure half-way through start-up gives back
 // what was taken, and shut-down undoes what start-up set.
 struct SdlPlatform::State {
-  EndNoticeSignalsBlocked signalsBlocked;
+  EndNoticeHeld endNoticeHeld;
   ScopedHint noSignalHandlers{SDL_HINT_NO_SIGNAL_HANDLERS, "1"};
   // SDL's accelerated path would load a whole OpenGL stack to show a 640 x 480
   // picture; the plain window surface does the job.
   ScopedHint noAcceleration{SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"};
   ScopedHint keepOnFocusLoss{SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"};
   ScopedHint videoDrivers{SDL_HINT_VIDEODRIVER, DesktopVideoDrivers()};
+  // On Windows the program declares no DPI awareness, as a program of its
+  // kind does, and SDL must declare none either, whatever the environment
+  // says: the pixels per inch the program reads are those Windows reports to
+  // such a program. Other systems ignore these two hints.
+  ScopedHint noDpiAwareness{SDL_HINT_WINDOWS_DPI_AWARENESS, ""};
+  ScopedHint noDpiScaling{SDL_HINT_WINDOWS_DPI_SCALING, "0"};
   const DesktopSettings desktop = ReadDesktopSettings();
   ScopedHint doubleClickRadius{SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, DoubleClickRadius(desktop)};
   ScopedHint doubleClickTime{SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, DoubleClickTime(desktop)};
@@ -368,9 +280,11 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
                                   .modifiers = static_cast<std::uint16_t>(SDL_GetModState())};
     const std::optional<PlatformEvent> event = TranslateSdlEvent(e, context);
     if (!event) continue;
-    // The only raw X event the program takes is the main window's destruction
-    // by another program; SDL must leave that window alone from now on.
-    if (e.type == SDL_SYSWMEVENT && state_->window) state_->window->MarkGone();
+    // Another program destroyed the main window: SDL must leave that window
+    // alone from now on.
+    if (e.type == SDL_SYSWMEVENT && state_->window &&
+        ReadRawEvent(e, state_->Window()) == RawEventMeaning::MainWindowDestroyed)
+      state_->window->MarkGone();
     return event;
   }
 }

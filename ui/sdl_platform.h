@@ -1,6 +1,8 @@
-// The real platform: SDL2 video and input on the desktop (X11 first), the
-// program's own message dialog and error box (ui/sdl_dialog.h), and the
-// system's end notice from SIGTERM, SIGINT and SIGHUP.
+// The real platform: SDL2 video and input on the desktop (X11 first, and
+// Windows), the message dialog and error box (ui/message_box.h: the
+// program's own on Linux, the system's on Windows), and the system's end
+// notice (ui/end_notice.h: SIGTERM, SIGINT and SIGHUP; on Windows Ctrl+C,
+// Ctrl+Break, the console closed, the session ending).
 #pragma once
 
 #include <memory>
@@ -21,7 +23,8 @@ class PlatformError : public std::runtime_error {
 
 class SdlPlatform final : public Platform {
  public:
-  // Blocks the end-notice signals in the calling thread (and so in every
+  // Takes the end notice from the system's default handling (on POSIX it
+  // blocks the end-notice signals in the calling thread, and so in every
   // thread started later), then opens the display. Throws PlatformError, and
   // then has given back whatever it had taken. Going, it puts back the signal
   // mask and the SDL hints it found.

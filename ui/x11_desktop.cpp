@@ -120,6 +120,29 @@ DesktopSettings ReadX11DesktopSettings() {
 
 void KeepX11ErrorsFromEndingTheProgram() { XSetErrorHandler(&KeepGoingOnXError); }
 
+// Only a desktop's display will do. Left to itself SDL falls back to its
+// off-screen driver when there is none, and the program would run unseen.
+// Wayland is tried only in a Wayland session: probing for it elsewhere prints
+// the Wayland library's own complaints.
+std::string DesktopVideoDrivers() { return std::getenv("WAYLAND_DISPLAY") != nullptr ? "x11,wayland" : "x11"; }
+
+// The X error handler goes in first, so that the handler SDL puts back when
+// it closes the display is ours.
+DesktopSettings ReadDesktopSettings() {
+  KeepX11ErrorsFromEndingTheProgram();
+  return ReadX11DesktopSettings();
+}
+
+// Again now that SDL has the display, in place of SDL's own handler, which
+// would pass the errors on to Xlib's.
+void DesktopVideoStarted() { KeepX11ErrorsFromEndingTheProgram(); }
+
+// The only raw X event the program takes is the main window's destruction by
+// another program.
+RawEventMeaning ReadRawEvent(const SDL_Event& event, SDL_Window* mainWindow) {
+  return IsWindowDestroyed(event, mainWindow) ? RawEventMeaning::MainWindowDestroyed : RawEventMeaning::Nothing;
+}
+
 void MarkX11FixedSizeDialog(SDL_Window* window) {
   const auto x = X11WindowOf(window);
   if (!x) return;
@@ -154,6 +177,9 @@ void MarkX11WindowModal(SDL_Window* window) {
   XFlush(x->display);
 }
 
+// Destroying a shown window, SDL first hides it and waits for the X server to
+// report it unmapped, which for a window that is gone may never come; an
+// unmap report put back into SDL's queue ends that wait at once.
 void PrepareToDestroyGoneWindow(SDL_Window* window) {
   const auto x = X11WindowOf(window);
   if (!x) return;

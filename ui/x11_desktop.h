@@ -1,27 +1,16 @@
-// What the SDL platform asks of X11 directly. Kept apart from the SDL code:
-// Xlib's headers define macros (Expose, CursorShape, None) that clash with the
-// GUI layer's names.
+// What the SDL platform asks of X11 directly, beside the desktop's part that
+// every system has (ui/desktop.h, whose X11 side is x11_desktop.cpp too).
+// Kept apart from the SDL code: Xlib's headers define macros (Expose,
+// CursorShape, None) that clash with the GUI layer's names.
 #pragma once
 
-#include <optional>
-
-union SDL_Event;
-struct SDL_Window;
+#include "ui/desktop.h"
 
 namespace ui {
 
-// What the desktop says about the user's preferences, read once at start.
-struct DesktopSettings {
-  // Logical resolution in pixels per inch: the Xft.dpi resource where the
-  // desktop sets one, otherwise the X screen's resolution, and 96 where no
-  // display can be asked.
-  int pixelsPerInch = 96;
-  // The desktop's own double-click distance (pixels) and time (milliseconds),
-  // where a settings manager publishes them (XSETTINGS).
-  std::optional<int> doubleClickDistance;
-  std::optional<int> doubleClickMilliseconds;
-};
-
+// The desktop's settings as X11 publishes them: Xft.dpi or the screen's
+// resolution, and the double-click settings of a settings manager
+// (XSETTINGS), where one runs.
 DesktopSettings ReadX11DesktopSettings();
 
 // Makes sure no X error ends the process. Xlib's default handler prints the
@@ -48,13 +37,6 @@ void MarkX11FixedSizeDialog(SDL_Window* window);
 // that a window manager keeps it above its owner and gives it the keyboard
 // when the owner is clicked. SDL marks it only as transient for the owner.
 void MarkX11WindowModal(SDL_Window* window);
-
-// Lets SDL destroy a window that another program has destroyed already.
-// Destroying a shown window, SDL first hides it and waits for the X server
-// to report it unmapped, which for a window that is gone may never come; an
-// unmap report put back into SDL's queue ends that wait at once. Call before
-// SDL_DestroyWindow on such a window.
-void PrepareToDestroyGoneWindow(SDL_Window* window);
 
 // SDL must hand over the X events it reads (as SDL_SYSWMEVENT) for this to
 // see anything: true when `event` says that `window` was destroyed, which

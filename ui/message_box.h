@@ -1,9 +1,12 @@
-// The program's own message dialog and error box on SDL2: a small window of
-// its own with the text in the system's sans-serif font, broken to at most
-// half the screen's width, one "OK" button, and the stop icon for the error
-// box; centred on the screen, framed by the window manager as a dialog of
-// fixed size, and modal for the main window. Part of the SDL platform;
-// nothing above it sees SDL.
+// The message dialog and the error box of the SDL platform: a modal box with
+// the text, one "OK" button, and the stop icon for the error box. One
+// implementation per system: on Linux desktops the program's own box
+// (sdl_dialog.cpp: a small window with the text in the system's sans-serif
+// font, broken to at most half the screen's width, centred on the screen,
+// framed by the window manager as a dialog of fixed size, and modal for the
+// main window); on Windows the system's own message box
+// (win32_message_box.cpp). Part of the SDL platform; nothing above it sees
+// SDL.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +36,11 @@ struct DialogRequest {
 
 // Shows the box and returns once the user has closed it with OK (a click,
 // Return, Esc, Space) or the window's close button, or an end notice came, or
-// another program destroyed it. Without a usable font it falls back to SDL's
-// own message box; without that it shows nothing (the application has written
-// the text on stderr already, so the message is never lost). Runs on
-// the GUI thread; the main window's input that is still queued afterwards is
-// the caller's to drop.
+// another program destroyed it. On Linux, without a usable font it falls back
+// to SDL's own message box; without that it shows nothing (the application
+// has written the text on stderr already, so the message is never lost). Runs
+// on the GUI thread; the main window's input that is still queued afterwards
+// is the caller's to drop.
 void RunDialog(const DialogRequest& request);
 
 }  // namespace ui
