@@ -5,6 +5,7 @@
 #
 #   scripts/setup.sh build               building the program and its package, and running it
 #   scripts/setup.sh build test          the tests, benchmarks and generators as well
+#   scripts/setup.sh windows             the Windows build (scripts/windows) and its tests under Wine
 #   scripts/setup.sh --list build test   each package of those purposes, installed or
 #                                        missing, one a line; installs nothing
 set -euo pipefail
@@ -52,8 +53,21 @@ test_packages=(
   clang-format-14
 )
 
+# The Windows build, cross-compiled (scripts/windows): the mingw-w64
+# compiler with the posix thread model (std::thread, std::jthread); CMake,
+# and what fetching and unpacking Debian's source packages of SDL2 and
+# libopenmpt needs; ccache, which keeps what was compiled for the next clone
+# on this machine; the packages whose versions (and googletest's sources)
+# the Windows libraries are built from; Wine, which runs the tests.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  cmake make pkg-config dpkg-dev xz-utils ccache
+  libsdl2-dev libopenmpt-dev libgtest-dev
+  wine64
+)
+
 usage() {
-  echo "usage: scripts/setup.sh [--list] build|test..." >&2
+  echo "usage: scripts/setup.sh [--list] build|test|windows..." >&2
   exit 2
 }
 
@@ -68,6 +82,7 @@ for purpose in "$@"; do
   case "$purpose" in
     build) packages+=("${build_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
     *) usage ;;
   esac
 done
@@ -92,5 +107,6 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
 fi
