@@ -1,0 +1,42 @@
+# The zip holds ombrel99.exe, README.txt with Windows line ends, and MUSICDAT
+# with the eight bundled songs as they are in the source tree, and nothing
+# else.
+cmake_minimum_required(VERSION 3.25)
+if(NOT EXISTS ${ZIP})
+  message(FATAL_ERROR "${ZIP} is missing: cpack -G ZIP makes it (scripts/windows does)")
+endif()
+set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/zip-contents)
+file(REMOVE_RECURSE ${unpacked})
+file(MAKE_DIRECTORY ${unpacked})
+file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${unpacked})
+file(GLOB_RECURSE files RELATIVE ${unpacked} LIST_DIRECTORIES false ${unpacked}/*)
+list(SORT files)
+
+set(expected MUSICDAT/alabaste.xm MUSICDAT/brain.xm MUSICDAT/drainbow.xm MUSICDAT/fbeatles.xm
+             MUSICDAT/intros.xm MUSICDAT/sweet.xm MUSICDAT/yeah.xm MUSICDAT/yellow.xm README.txt ombrel99.exe)
+if(NOT files STREQUAL expected)
+  string(REPLACE ";" "\n  " files "${files}")
+  string(REPLACE ";" "\n  " expected "${expected}")
+  message(FATAL_ERROR "the zip holds\n  ${files}\nnot\n  ${expected}")
+endif()
+
+foreach(song IN ITEMS alabaste brain drainbow fbeatles intros sweet yeah yellow)
+  file(SHA256 ${unpacked}/MUSICDAT/${song}.xm packed)
+  file(SHA256 ${SONGS}/${song}.xm original)
+  if(NOT packed STREQUAL original)
+    message(FATAL_ERROR "MUSICDAT/${song}.xm in the zip differs from the bundled song")
+  endif()
+endforeach()
+
+# Byte by byte (file(READ) as text drops the carriage returns): a line feed
+# comes only after a carriage return.
+file(READ ${unpacked}/README.txt readme HEX)
+string(REGEX MATCHALL "0d0a|.." bytes "${readme}")
+if(NOT "0d0a" IN_LIST bytes OR "0a" IN_LIST bytes)
+  message(FATAL_ERROR "README.txt does not end every line with CR LF")
+endif()
+file(READ ${unpacked}/ombrel99.exe magic LIMIT 2 HEX)
+if(NOT magic STREQUAL "4d5a") # "MZ"
+  message(FATAL_ERROR "ombrel99.exe is no Windows program")
+endif()
+file(REMOVE_RECURSE ${unpacked})
