@@ -84,8 +84,11 @@ constexpr SurfaceId kBackBufferId = 2;
 // releases the back buffer, the primary surface, then the object.
 class DirectDrawDevice final : public DisplayDevice {
  public:
-  explicit DirectDrawDevice(ComRef<IDirectDraw> object) : object_(std::move(object)) {}
+  explicit DirectDrawDevice(ComRef<IDirectDraw> object) : object_(std::move(object)) {
+    SDL_AddEventWatch(&DirectDrawDevice::OnEvent, this);
+  }
   ~DirectDrawDevice() override {
+    SDL_DelEventWatch(&DirectDrawDevice::OnEvent, this);
     back_.Reset();
     primary_.Reset();
   }
@@ -155,6 +158,22 @@ class DirectDrawDevice final : public DisplayDevice {
   }
 
  private:
+  // Once the main window has answered WM_ENDSESSION, Windows may end the
+  // process at any moment, before the program's own orderly end comes to
+  // restoring the mode. So the mode goes back here, as SDL hands the message
+  // on, inside the window's answer; the orderly end restores it again, which
+  // does nothing more. SDL calls this for every event it queues, from the
+  // thread that queues it; window messages come on the GUI thread.
+  static int SDLCALL OnEvent(void* device, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
+        event->syswm.msg->subsystem != SDL_SYSWM_WINDOWS)
+      return 0;
+    const auto& message = event->syswm.msg->msg.win;
+    if (message.msg == WM_ENDSESSION && message.wParam != FALSE)
+      static_cast<DirectDrawDevice*>(device)->object_->RestoreDisplayMode();
+    return 0;
+  }
+
   IDirectDrawSurface* Surface(SurfaceId surface) const {
     if (surface == kPrimaryId) return primary_.Get();
     if (surface == kBackBufferId) return back_.Get();

@@ -4,10 +4,13 @@
 // error box shows DirectDraw's own code.
 //
 // There is no guardian on Windows: the display mode belongs to the
-// DirectDraw object that set it, and Windows gives the desktop its mode back
-// when that object goes, also when the process ends without releasing it
-// (killed, or crashed), since the system releases what a process held as the
-// process ends.
+// DirectDraw object that set it in exclusive mode, and Windows gives the
+// desktop its mode back when that object goes, also when the process ends
+// without releasing it (killed, or crashed), since the system releases what
+// a process held as the process ends. (Wine does not: under Wine a process
+// ended from outside leaves the mode as it set it.) At the end of the
+// session the layer restores the mode itself, inside the main window's
+// answer to WM_ENDSESSION, after which Windows may end the process.
 #pragma once
 
 #include <memory>

@@ -60,6 +60,7 @@ ProgramUnderTest::ProgramUnderTest(const XServer* server, const ProgramOptions& 
 
     LaunchOptions launch;
     launch.argv = {options.program.empty() ? std::string(OMBREL99_PATH) : (folder_ / options.program).string()};
+    if (!options.command.empty()) launch.argv = options.command;
     launch.workingFolder = folder_;
     launch.stdoutFile = folder_ / "stdout.txt";
     launch.stderrFile = folder_ / "stderr.txt";
@@ -103,7 +104,13 @@ TopLevelWindow ProgramUnderTest::WaitForMainWindow(XServer& server, milliseconds
   throw HarnessError(what + "; its stderr:\n" + Stderr());
 }
 
-std::string ProgramUnderTest::Stderr() const { return ReadText(folder_ / "stderr.txt"); }
+// A Windows program ends its lines with CR LF, which come out as LF here, so
+// that a line reads the same from either build.
+std::string ProgramUnderTest::Stderr() const {
+  std::string text = ReadText(folder_ / "stderr.txt");
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
 
 AudioLevel MeasureAudio(const std::filesystem::path& file, std::uintmax_t from) {
   AudioLevel level;

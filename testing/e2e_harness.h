@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/child_process.h"
 #include "testing/screen_image.h"
@@ -77,6 +78,9 @@ struct ProgramOptions {
   // `prepare` may have put it into); the one built beside the tests when
   // empty.
   std::filesystem::path program;
+  // The whole command that starts the program, in place of `program` when
+  // not empty: e.g. wine64 and the Windows program (testing/wine_prefix.h).
+  std::vector<std::string> command;
 };
 
 // Options that only change the scratch folder before the start.
@@ -105,6 +109,7 @@ class ProgramUnderTest {
   // The program's main window once it is viewable; throws HarnessError with
   // the program's output when it does not come up.
   TopLevelWindow WaitForMainWindow(XServer& server, milliseconds timeout = kStartTimeout);
+  // What it wrote on stderr so far, with CR LF line ends read as LF.
   std::string Stderr() const;
   // How loud the audio file is from byte `from` on (a multiple of 4).
   AudioLevel Audio(std::uintmax_t from = 0) const;

@@ -29,6 +29,9 @@ ui::Image16 ReadPicture(std::string_view picture) {
 }
 
 std::uint16_t Quantised(ui::Rgb888 c) { return ui::ToRgb565(c.r, c.g, c.b); }
+std::uint16_t Quantised555(ui::Rgb888 c) {
+  return static_cast<std::uint16_t>((c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
+}
 
 }  // namespace
 
@@ -89,6 +92,7 @@ testing::AssertionResult SameImage(const RgbImage& actual, const RgbImage& expec
       if (actual.At(x, y) == expected.At(x, y)) continue;
       const bool same16 = Quantised(actual.At(x, y)) == Quantised(expected.At(x, y));
       if (same16 && match == Match::Rgb565) continue;
+      if (match == Match::Rgb555 && Quantised555(actual.At(x, y)) == Quantised555(expected.At(x, y))) continue;
       onlyWidened += same16 ? 1 : 0;
       if (differing++ < kListed) {
         first << "\n  (" << x << "," << y << "): expected " << Hex(expected.At(x, y)) << ", actual "

@@ -60,6 +60,9 @@ enum class Match {
   Exact,   // every channel of every pixel equal
   Rgb565,  // equal once rounded to the screen's 16-bit format: the right
            // picture is drawn, however the 16 bits were widened to 24
+  Rgb555,  // equal in the top five bits of each channel: what Wine shows in
+           // its 16-bit display mode on a 24-bit X server, which keeps five
+           // bits of green
 };
 
 // Equal images, or a failure that names the first differing pixels with

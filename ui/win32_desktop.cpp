@@ -39,7 +39,9 @@ void DesktopVideoStarted() {}
 // Windows asks every top-level window whether the session may end
 // (WM_QUERYENDSESSION, which SDL answers yes), then tells it that it does
 // (WM_ENDSESSION with a wParam of TRUE); from then on the program ends in
-// order as it does for any other end notice.
+// order as it does for any other end notice, unless Windows ends the process
+// first, which it may once the window has answered (the display layer has
+// put the mode back by then).
 RawEventMeaning ReadRawEvent(const SDL_Event& event, SDL_Window* /*mainWindow*/) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_WINDOWS)
     return RawEventMeaning::Nothing;

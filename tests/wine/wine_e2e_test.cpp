@@ -1,0 +1,276 @@
+// Ombrel '99 for Windows end to end under Wine: ombrel99.exe from the zip,
+// each test in a Wine prefix of its own. On Xorg with the dummy driver Wine's
+// DirectDraw really switches the mode: the whole visit at 640 x 480 and the
+// desktop's mode back on the ways out. On Xvfb at 1024 x 768, which offers
+// no other mode, the full screen fails: both boxes, then the menu in a
+// window. And the two refusals at the start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/result_codes.h"
+#include "screen/element_table.h"
+#include "testing/e2e_harness.h"
+#include "testing/wine_prefix.h"
+#include "testing/x11_xorg_dummy.h"
+#include "testing/xm_fixture.h"
+
+namespace ombrel::e2e {
+namespace {
+
+using fullscreen::XorgDummy;
+
+constexpr ui::Size kDesktop{1024, 768};
+constexpr ui::Rect kDisplay{0, 0, 640, 480};
+constexpr ui::Size kWindowSize{674, 518};
+constexpr ui::Rect kWhole{0, 0, 674, 518};
+// Wine starts its own processes (its server, the desktop's explorer) with
+// the program, which takes some seconds more than the Linux program.
+constexpr milliseconds kWineStartTimeout{60000};
+
+WineSetUp TheRunsWine() { return {OMBREL_WINE64, OMBREL_WINESERVER, OMBREL_WINE_PREFIX, OMBREL_WINE_PROGRAM}; }
+
+ui::Rect RectOf(std::string_view name) {
+  for (const ElementRow& row : kElementTable)
+    if (row.name == name) return row.rect;  // the panel lies at (0,0)
+  throw HarnessError("no element " + std::string(name));
+}
+
+ui::Point Inside(std::string_view element) { return Centre(RectOf(element)); }
+
+// The menu with one highlight picture lit (none for an empty name) and the
+// credits over it or not.
+RgbImage Menu(std::string_view lit, bool credits = false) {
+  ExpectedScreen screen(kWindowSize);
+  screen.Draw("ImagePozadi", kWhole);
+  if (!lit.empty()) screen.Draw(lit, RectOf(lit));
+  if (credits) screen.Draw("Credits", RectOf("Credits"));
+  return screen.Image();
+}
+
+// Brain Storming plays silence, so that its start is heard as the song
+// before it stopping.
+ProgramOptions WithSilentBrainStorming() {
+  return Preparing([](const std::filesystem::path& folder) {
+    test::WriteBytes(folder / "MUSICDAT" / "brain.xm", test::MakeFixtureXm({.volume = 0}));
+  });
+}
+
+// The last half second of sound is silence.
+bool RecentlySilent(const ProgramUnderTest& program) {
+  const std::uintmax_t size = program.Audio().bytes / 4 * 4, halfSecond = 48000 * 8 / 2;
+  return size > halfSecond && program.Audio(size - halfSecond).Silent();
+}
+
+// Whose box: one over the main window, which Wine marks as a dialog, or one
+// at the start, before there is a main window, which has no owner and which
+// Wine marks as a normal window.
+enum class BoxOwner { MainWindow, None };
+
+// The program's message box, once it is up.
+std::optional<TopLevelWindow> WaitForBox(XServer& x, ProgramUnderTest& program, BoxOwner owner) {
+  const long pid = program.Process().Pid();
+  return x.WaitForWindow(
+      [&](const TopLevelWindow& w) {
+        return w.name == kTitle && w.pid == pid && (owner == BoxOwner::None || w.dialog);
+      },
+      kWineStartTimeout);
+}
+
+// A box comes up with `text` at the start of the program's last line on
+// stderr (its carriage return folded to a blank there), and goes with Return.
+testing::AssertionResult AnswersBox(XServer& x, ProgramUnderTest& program, std::string text, BoxOwner owner) {
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  const auto box = WaitForBox(x, program, owner);
+  if (!box)
+    return testing::AssertionFailure() << "no box came up for \"" << text << "\"; stderr:\n" << program.Stderr();
+  const std::string err = program.Stderr(), said = std::string(kTitle) + ": " + text;
+  const std::size_t lastLine = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+  if (err.empty() || err.back() != '\n' ||
+      err.compare(lastLine == std::string::npos ? 0 : lastLine + 1, said.size(), said) != 0)
+    return testing::AssertionFailure() << "a box is up, but stderr's last line is not \"" << said << "\":\n" << err;
+  Input(x).KeyTo(box->id, "Return");
+  if (!x.WaitUntilGone(box->id, kExitTimeout)) return testing::AssertionFailure() << "the box stayed up after Return";
+  return testing::AssertionSuccess();
+}
+
+std::string SizeText(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+// ---------------------------------------------------------------------------
+// On Xorg with the dummy driver, whose mode switches.
+
+// In the 640 x 480 x 16 mode that Wine's DirectDraw sets, Wine shows the
+// program's pixels with five bits in each channel: every pixel is checked to
+// that precision. (In a window, on Xvfb, they are checked exactly.)
+constexpr Match kInWinesMode = Match::Rgb555;
+
+class WineOnXorg : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = XorgDummy::WhyNot()) GTEST_SKIP() << *why;
+    xorg_ = std::make_unique<XorgDummy>();
+    x_ = std::make_unique<XServer>(XServer::Running{xorg_->DisplayName()});
+    ASSERT_EQ(xorg_->CurrentMode(), kDesktop);
+  }
+
+  // The display shows `expected` (given for the whole menu window) in its
+  // 640 x 480, polled until it does.
+  testing::AssertionResult DisplayShows(const RgbImage& expected, Match match = kInWinesMode,
+                                        milliseconds timeout = kDrawTimeout) {
+    testing::AssertionResult same = testing::AssertionFailure();
+    PollUntil([&] { return static_cast<bool>(same = SameImage(x_->Grab(kDisplay), expected.Crop(kDisplay), match)); },
+              timeout, milliseconds(50));
+    return same;
+  }
+
+  bool ModeBecomes(ui::Size mode, milliseconds timeout = kDrawTimeout) {
+    return PollUntil([&] { return xorg_->CurrentMode() == mode; }, timeout, milliseconds(5));
+  }
+
+  // The program's window once it is up and the display at 640 x 480.
+  TopLevelWindow WaitForFullScreen(ProgramUnderTest& program) {
+    const TopLevelWindow window = program.WaitForMainWindow(*x_, kWineStartTimeout);
+    EXPECT_TRUE(ModeBecomes(kFullScreenSize)) << "still " << SizeText(xorg_->CurrentMode());
+    EXPECT_EQ(window.frame.left, 0);
+    EXPECT_EQ(window.frame.top, 0);
+    return window;
+  }
+
+  std::unique_ptr<XorgDummy> xorg_;
+  std::unique_ptr<XServer> x_;
+  WinePrefix prefix_{TheRunsWine()};
+};
+
+TEST_F(WineOnXorg, AWholeVisitAt640By480AndTheDesktopsModeBackAfterEsc) {
+  ProgramUnderTest program(x_.get(), prefix_.Starting(WithSilentBrainStorming()));
+  const TopLevelWindow window = WaitForFullScreen(program);
+  Input input(*x_);
+  input.MoveTo({320, 300});
+
+  // The intro: its song, the title picture, then the menu with the first
+  // title lit, exactly as its pictures are.
+  EXPECT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kMenuTimeout)) << program.Stderr();
+  EXPECT_TRUE(DisplayShows(ExpectedScreen(kWindowSize).Draw("Logo", kWhole).Image(), kInWinesMode, kMenuTimeout))
+      << "the title picture";
+  EXPECT_TRUE(DisplayShows(Menu("Alabaster2"), kInWinesMode, kMenuTimeout)) << "the menu, pixel for pixel";
+
+  // Pointing lights each title on the display.
+  for (const TitleRow& row : kTitleTable) {
+    input.MoveTo(Inside(row.hotZone));
+    EXPECT_TRUE(DisplayShows(Menu(row.highlight), kInWinesMode)) << row.hotZone;
+  }
+  // A click plays its song: Brain Storming's silence takes over from the
+  // intro song.
+  EXPECT_FALSE(RecentlySilent(program)) << "the intro song plays under the menu";
+  input.MoveTo(Inside("BrainStorming1"));
+  input.Click(Inside("BrainStorming2"));
+  EXPECT_TRUE(PollUntil([&] { return RecentlySilent(program); }, kDrawTimeout)) << "the clicked song did not start";
+
+  // The credits, Esc hides them, Esc again ends.
+  input.MoveTo(Inside("Help1"));
+  input.Click(Inside("Help2"));
+  EXPECT_TRUE(DisplayShows(Menu("Help2", true), kInWinesMode)) << "the credits";
+  input.KeyTo(window.id, "Escape");
+  EXPECT_TRUE(DisplayShows(Menu("Help2"), kInWinesMode)) << "the credits hidden";
+  EXPECT_EQ(xorg_->CurrentMode(), kFullScreenSize);
+  input.KeyTo(window.id, "Escape");
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop) << "the program left the display at " << SizeText(xorg_->CurrentMode());
+}
+
+// The ways out that leave the menu without the program's own keys and
+// buttons, each from the intro. (A process ended from outside, by taskkill
+// /f, leaves the display at 640 x 480 under Wine, which gives no mode back
+// for a process that is gone; Windows releases the exclusive mode with the
+// process.)
+enum class WayOut { F10, CloseRequest, EndOfSession };
+
+void PrintTo(WayOut way, std::ostream* out) {
+  constexpr const char* kNames[] = {"F10", "CloseRequest", "EndOfSession"};
+  *out << kNames[static_cast<int>(way)];
+}
+
+class WineWaysOut : public WineOnXorg, public testing::WithParamInterface<WayOut> {};
+
+TEST_P(WineWaysOut, EndTheProgramWithTheDesktopsModeBack) {
+  ProgramUnderTest program(x_.get(), prefix_.Starting());
+  const TopLevelWindow window = WaitForFullScreen(program);
+  ASSERT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kMenuTimeout)) << program.Stderr();
+  switch (GetParam()) {
+    case WayOut::F10: Input(*x_).KeyTo(window.id, "F10"); break;
+    case WayOut::CloseRequest:
+      // What a window manager's close button sends; Wine makes a WM_CLOSE of it.
+      x_->SendCloseRequest(window.id);
+      break;
+    case WayOut::EndOfSession:
+      // Wine's own log-off: WM_QUERYENDSESSION, then WM_ENDSESSION.
+      prefix_.Run({"wineboot", "--end-session"}, x_->DisplayName(), kWineStartTimeout);
+      break;
+  }
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop)
+      << "the program left the display at " << SizeText(xorg_->CurrentMode()) << "; its stderr:\n"
+      << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WineWaysOut, testing::Values(WayOut::F10, WayOut::CloseRequest, WayOut::EndOfSession));
+
+// ---------------------------------------------------------------------------
+// On Xvfb, whose one mode is the desktop's: Wine's SetDisplayMode answers
+// that it cannot.
+
+TEST(WineOnXvfb, AFailedFullScreenShowsBothBoxesThenTheMenuInAWindowWithItsMusic) {
+  XServer x(kDesktop);
+  WinePrefix prefix(TheRunsWine());
+  ProgramUnderTest program(&x, prefix.Starting(WithSilentBrainStorming()));
+  EXPECT_TRUE(AnswersBox(x, program, kFullScreenFailedMessage, BoxOwner::MainWindow));
+  EXPECT_TRUE(AnswersBox(x, program, DirectDrawFailureText(0x80004001), BoxOwner::MainWindow));
+
+  const TopLevelWindow window = program.WaitForMainWindow(x);
+  EXPECT_EQ(window.frame, (ui::Rect{175, 125, 674, 518})) << "centred on the 1024 x 768 desktop";
+  EXPECT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Exact, kMenuTimeout));
+  EXPECT_TRUE(program.Audio().Audible()) << "the intro song plays";
+  Input input(x);
+  input.MoveTo(OnScreen(window, Inside("BrainStorming1")));
+  input.Click(OnScreen(window, Inside("BrainStorming2")));
+  EXPECT_TRUE(PollUntil([&] { return RecentlySilent(program); }, kDrawTimeout)) << "the clicked song did not start";
+  input.KeyTo(window.id, "Escape");
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+}
+
+// The refusals at the start: the message, the same line on stderr, exit 1.
+struct WineRefusal {
+  const char* name;
+  int pixelsPerInch;        // Wine's LogPixels; 0 leaves it at 96
+  const char* removedSong;  // nullptr: every song is there
+  const char* message;
+};
+
+void PrintTo(const WineRefusal& row, std::ostream* out) { *out << row.name; }
+
+class WineRefusals : public testing::TestWithParam<WineRefusal> {};
+
+TEST_P(WineRefusals, ShowTheirMessageAndEndWithExitCodeOne) {
+  XServer x;
+  WinePrefix prefix(TheRunsWine());
+  if (GetParam().pixelsPerInch != 0) prefix.SetPixelsPerInch(GetParam().pixelsPerInch);
+  ProgramUnderTest program(&x, prefix.Starting(Preparing([](const std::filesystem::path& folder) {
+    if (GetParam().removedSong != nullptr) std::filesystem::remove(folder / "MUSICDAT" / GetParam().removedSong);
+  })));
+  EXPECT_TRUE(AnswersBox(x, program, GetParam().message, BoxOwner::None));
+  EXPECT_TRUE(EndsWith(program, 1, kWineStartTimeout));
+  EXPECT_TRUE(program.Audio().Silent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineRefusals,
+                         testing::Values(WineRefusal{"ASongMissing", 0, "yeah.xm", "Songy nebyly nalezeny!"},
+                                         WineRefusal{"MoreThan100PixelsPerInch", 120, nullptr,
+                                                     "Nesprávné dpi. Doporučeno je dpi 96 (malé fonty)."}));
+
+}  // namespace
+}  // namespace ombrel::e2e
