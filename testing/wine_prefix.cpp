@@ -86,8 +86,8 @@ void WinePrefix::Run(std::vector<std::string> arguments, const std::string& disp
   RunTool(run, timeout);
 }
 
-ProgramOptions WinePrefix::Starting(ProgramOptions options) const {
-  options.command = {setUp_.wine64.string(), setUp_.program.string()};
+ProgramOptions WinePrefix::Starting(ProgramOptions options, const std::filesystem::path& program) const {
+  options.command = {setUp_.wine64.string(), (program.empty() ? setUp_.program : program).string()};
   options.environment.emplace("WINEPREFIX", prefix_.string());
   options.environment.emplace("WINEDEBUG", "-all");
   options.environment.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");

@@ -42,10 +42,10 @@ class WinePrefix {
   // LogPixels value that winecfg writes), through Wine's reg.
   void SetPixelsPerInch(int dpi);
 
-  // `options` with the command that starts ombrel99.exe under wine64 in this
-  // prefix; the harness's environment (DISPLAY, SDL's disk audio) reaches it
-  // as it reaches the Linux program.
-  ProgramOptions Starting(ProgramOptions options = {}) const;
+  // `options` with the command that starts `program` (ombrel99.exe from the
+  // zip when empty) under wine64 in this prefix; the harness's environment
+  // (DISPLAY, SDL's disk audio) reaches it as it reaches the Linux program.
+  ProgramOptions Starting(ProgramOptions options = {}, const std::filesystem::path& program = {}) const;
 
   // Runs a Wine program in this prefix to its end (wineboot --end-session,
   // say); throws HarnessError when it fails or takes longer than `timeout`.
