@@ -64,6 +64,14 @@ void Mixer::Rewind(std::size_t frames) noexcept {
   }
   position_ -= frames;
   replay_ += frames;
+  if (current_ == nullptr && target_ == nullptr) {
+    // Silence plays on: of what was queued, only what is still audible (the
+    // end of a fade-out) is played again; the silence after it is as well
+    // rendered anew, and the mixer is quiet from there on.
+    while (replay_ > 0 && !Audible(&history_[kMixChannels * ((position_ + replay_ - 1) % kHistoryFrames)], 1)) {
+      --replay_;
+    }
+  }
   // A fade-out begins afresh from the samples now queued at this place, which
   // may themselves be part of an earlier fade.
   replayFaded_ = 0;

@@ -10,7 +10,13 @@
 // played module is measured once on a low-priority thread (peak_measurer.h);
 // when it cannot reach the ceiling the limiter's per-sample work is skipped.
 //
-// The output is SDL's audio (sdl_audio_output.h says how it buffers).
+// The output is our own stream on a PulseAudio server (PulseAudio itself or
+// PipeWire's) whenever one answers: it keeps 400 ms queued on the server,
+// so that a stall of the program leaves no gap, and rewrites that queue at a
+// song change and at the close, so that both are heard at once
+// (pulse_output.h). Everywhere else, and whenever the user picks an SDL
+// driver with SDL_AUDIODRIVER, it is SDL's audio, which hands over buffers of
+// 213 ms and takes a cue at the start of the next (sdl_audio_output.h).
 //
 // Threads. All eight operations run on the GUI thread. The output's audio
 // thread touches only the mixer: it takes cues from a one-slot mailbox (an
@@ -19,9 +25,10 @@
 // file, never takes a lock of ours and never waits.
 //
 // Hand-over of a module. Loading (file reading and parsing) happens on the GUI
-// thread. MIDASplayModule posts a cue naming the module; the mixer takes it,
-// fades out what it plays (5 ms) and fades the new module in from its
-// beginning, so a song change does not click.
+// thread. MIDASplayModule posts a cue naming the module and tells the output,
+// without waiting for it; the mixer takes the cue, fades out what is queued
+// to play (5 ms) and fades the new module in from its beginning, so a song
+// change does not click.
 //
 // Close. MIDASclose never waits for the audio thread: it posts a "silence"
 // cue and retires the modules. The mixer fades to silence when it takes the
@@ -30,7 +37,9 @@
 // reads it (every cue carries a sequence number, and the mixer publishes the
 // oldest one whose module it may still touch). The output keeps running
 // silently between songs. Destroying the player is the program's last close:
-// it returns once the output has played the fade-out, and then closes it.
+// it returns once the output has played the fade-out (on a PulseAudio server
+// a few milliseconds after the close; through SDL after the buffers it had
+// handed over and two of silence), and then closes it.
 //
 // A lost output. An output that loses its device or server keeps the song in
 // time and finds a new one on its own thread, without a message. MIDASinit

@@ -9,6 +9,8 @@ packages=(
   # the program; the message dialog draws its text with SDL_ttf in the
   # sans-serif font that fontconfig finds
   libsdl2-dev libopenmpt-dev libx11-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  # the sound output on a PulseAudio server (PulseAudio, or PipeWire's)
+  libpulse-dev
   # the tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
   # the end-to-end tests read the pointer's shape (XFixes) and run some
@@ -20,8 +22,10 @@ packages=(
   # the title check reads the menu with Tesseract; the song generator and its
   # tests measure loudness and true peak with libebur128
   tesseract-ocr tesseract-ocr-eng libebur128-dev
-  # the player on a real sound server: a PulseAudio server with a null sink
-  pulseaudio pulseaudio-utils
+  # the player on real sound servers: a PulseAudio server with a null sink,
+  # and PipeWire with its PulseAudio server and WirePlumber under a session
+  # bus of their own
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   # the artwork generator, whose output the tests check byte for byte
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
   # the installed layout and the Debian package (the icon's PNGs, the
