@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/unique_fd.h"
@@ -293,23 +294,23 @@ class PulseOutput final : public SoundOutput {
     retry_.Arm(kRetryInterval);
   }
 
+  // Each owner is let go of before it is torn down: tearing it down may call
+  // back into this object, which then finds nothing left to drop.
   void DropStream() {
-    if (stream_ != nullptr) {
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-    }
     timingInFlight_ = false;
+    if (pa_stream* stream = std::exchange(stream_, nullptr)) {
+      pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa_stream_set_write_callback(stream, nullptr, nullptr);
+      pa_stream_disconnect(stream);
+      pa_stream_unref(stream);
+    }
   }
 
   void DropContext() {
-    if (context_ != nullptr) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
-      context_ = nullptr;
+    if (pa_context* context = std::exchange(context_, nullptr)) {
+      pa_context_set_state_callback(context, nullptr, nullptr);
+      pa_context_disconnect(context);
+      pa_context_unref(context);
     }
   }
 
