@@ -244,6 +244,17 @@ class QueueTape {
   std::vector<float> played_;
 };
 
+// A player that queues ahead, the song start on it, and what a listener
+// hears from it.
+struct QueueingPlayback {
+  QueueingPlayback() { FailOnMessage(shell); }
+
+  OpenMptPlayer player{AudioOutput::OfflineQueue};
+  RecordingShell shell;
+  Playback playback{player, shell};
+  QueueTape tape{player};
+};
+
 // What `path` sounds like from its start, fade-in included.
 std::vector<float> FromItsStart(const char* path, double seconds) {
   OpenMptPlayer fresh{AudioOutput::OfflineQueue};
@@ -284,18 +295,14 @@ TEST_F(OfflinePlayerTest, ARewriteFadesOutExactlyTheQueuedSamplesAndStartsTheNew
   constexpr std::size_t kRamp = OpenMptPlayer::kRampFrames;
   for (const std::size_t takenBack : {kRamp, kRamp + 1, 1000UL, 4096UL, 10240UL, kQueued - 1}) {
     SCOPED_TRACE("the last " + std::to_string(takenBack) + " queued frames taken back");
-    OpenMptPlayer queueing{AudioOutput::OfflineQueue};
-    RecordingShell shell;
-    FailOnMessage(shell);
-    Playback playback(queueing, shell);
-    QueueTape tape(queueing);
-    playback.StartSong("MUSICDAT\\low.xm");
-    tape.Render(kQueued);
-    const std::vector<float> queued = tape.Played();
-    playback.StartSong("MUSICDAT\\high.xm");
-    const std::size_t at = tape.TakeBack(takenBack);
-    tape.Render(kQueued);
-    const auto& played = tape.Played();
+    QueueingPlayback queueing;
+    queueing.playback.StartSong("MUSICDAT\\low.xm");
+    queueing.tape.Render(kQueued);
+    const std::vector<float> queued = queueing.tape.Played();
+    queueing.playback.StartSong("MUSICDAT\\high.xm");
+    const std::size_t at = queueing.tape.TakeBack(takenBack);
+    queueing.tape.Render(kQueued);
+    const auto& played = queueing.tape.Played();
     // The fade-out is made of the very samples that were queued there.
     for (std::size_t frame = 0; frame < kRamp; ++frame) {
       const float gain = static_cast<float>(kRamp - (frame + 1)) / static_cast<float>(kRamp);
@@ -313,7 +320,7 @@ TEST_F(OfflinePlayerTest, ARewriteFadesOutExactlyTheQueuedSamplesAndStartsTheNew
 struct ChangePhase {
   const char* name;
   // Runs after the first song has queued kQueued frames.
-  std::function<void(QueueTape&, Playback&, OpenMptPlayer&)> before;
+  std::function<void(QueueingPlayback&)> before;
   // How much the output takes back at the change to the last song.
   std::size_t takenBack;
   // Whether silence is queued where the rewrite begins: the last song then
@@ -324,50 +331,41 @@ struct ChangePhase {
 TEST_F(OfflinePlayerTest, AChangeAtAnyPhaseStartsTheNewSongFromItsBeginningWithoutAClick) {
   scratch.AddFile("MUSICDAT/middle.xm", AsString(MakeFixtureXm({.note = 56, .volume = 64})));
   const auto expected = FromItsStart("MUSICDAT\\high.xm", 0.3);
-  const auto change = [](QueueTape& tape, Playback& playback, std::size_t takenBack, std::size_t rendered) {
-    playback.StartSong("MUSICDAT\\middle.xm");
-    tape.TakeBack(takenBack);
-    tape.Render(rendered);
+  const auto change = [](QueueingPlayback& queueing, std::size_t takenBack, std::size_t rendered) {
+    queueing.playback.StartSong("MUSICDAT\\middle.xm");
+    queueing.tape.TakeBack(takenBack);
+    queueing.tape.Render(rendered);
   };
+  const auto close = [](QueueingPlayback& queueing) {
+    queueing.player.MIDASclose();
+    queueing.tape.TakeBack(5000);
+    queueing.tape.Render(1000);
+  };
+  const auto nothing = [](QueueingPlayback&) {};
   const ChangePhase phases[] = {
-      {"at a buffer boundary", [](QueueTape&, Playback&, OpenMptPlayer&) {}, 3 * 1024, false},
-      {"in the middle of a buffer", [](QueueTape&, Playback&, OpenMptPlayer&) {}, 3 * 1024 + 500, false},
-      {"in the middle of the fade-out of a change",
-       [&](QueueTape& tape, Playback& playback, OpenMptPlayer&) { change(tape, playback, 5000, 100); }, 50, false},
+      {"at a buffer boundary", nothing, 3 * 1024, false},
+      {"in the middle of a buffer", nothing, 3 * 1024 + 500, false},
+      {"in the middle of the fade-out of a change", [&](QueueingPlayback& queueing) { change(queueing, 5000, 100); },
+       50, false},
       {"right after a change, where the song before still fades",
-       [&](QueueTape& tape, Playback& playback, OpenMptPlayer&) { change(tape, playback, 5000, 300); }, 200, false},
+       [&](QueueingPlayback& queueing) { change(queueing, 5000, 300); }, 200, false},
       {"right after a change, where the new song plays",
-       [&](QueueTape& tape, Playback& playback, OpenMptPlayer&) { change(tape, playback, 5000, 2000); }, 1000, false},
-      {"right after a close, in its fade-out",
-       [](QueueTape& tape, Playback&, OpenMptPlayer& queueing) {
-         queueing.MIDASclose();
-         tape.TakeBack(5000);
-         tape.Render(1000);
-       },
-       900, false},
-      {"after a close, in the silence",
-       [](QueueTape& tape, Playback&, OpenMptPlayer& queueing) {
-         queueing.MIDASclose();
-         tape.TakeBack(5000);
-         tape.Render(1000);
-       },
-       700, true},
+       [&](QueueingPlayback& queueing) { change(queueing, 5000, 2000); }, 1000, false},
+      {"right after a close, in its fade-out", close, 900, false},
+      {"after a close, in the silence", close, 700, true},
   };
   for (const ChangePhase& phase : phases) {
     SCOPED_TRACE(phase.name);
-    OpenMptPlayer queueing{AudioOutput::OfflineQueue};
-    RecordingShell shell;
-    FailOnMessage(shell);
-    Playback playback(queueing, shell);
-    QueueTape tape(queueing);
-    playback.StartSong("MUSICDAT\\low.xm");
+    QueueingPlayback queueing;
+    queueing.playback.StartSong("MUSICDAT\\low.xm");
     for (std::size_t buffer = 0; buffer < kQueued / 1024; ++buffer) {
-      tape.Render(1024);
+      queueing.tape.Render(1024);
     }
-    phase.before(tape, playback, queueing);
-    playback.StartSong("MUSICDAT\\high.xm");
-    const std::size_t at = tape.TakeBack(phase.takenBack);
-    tape.Render(kQueued);
+    phase.before(queueing);
+    queueing.playback.StartSong("MUSICDAT\\high.xm");
+    const std::size_t at = queueing.tape.TakeBack(phase.takenBack);
+    queueing.tape.Render(kQueued);
+    const QueueTape& tape = queueing.tape;
     const auto start = StartWithinAFade(tape.Played(), at, expected);
     ASSERT_TRUE(start) << "the new song does not start from its beginning within a fade";
     if (phase.silenceQueued) {
