@@ -33,7 +33,7 @@ struct MonitorRecorder::Impl {
   bool lost = false;
   bool ready = false;
 
-  bool Connect(const std::string& server, const std::string& source);
+  bool Connect(const std::string& server, const std::string& source, std::size_t pieceFrames);
   void Disconnect();
 
   static void OnContext(pa_context* context, void* userdata) {
@@ -81,7 +81,7 @@ struct MonitorRecorder::Impl {
 
 // Connects and starts recording, under the loop's lock; false when the
 // server or the source did not take the recorder.
-bool MonitorRecorder::Impl::Connect(const std::string& server, const std::string& source) {
+bool MonitorRecorder::Impl::Connect(const std::string& server, const std::string& source, std::size_t pieceFrames) {
   lost = false;
   ready = false;
   context = pa_context_new(pa_threaded_mainloop_get_api(loop), "recorder");
@@ -99,7 +99,7 @@ bool MonitorRecorder::Impl::Connect(const std::string& server, const std::string
   pa_stream_set_read_callback(stream, &Impl::OnRead, this);
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.fragsize = 256 * kFrameBytes;
+  attributes.fragsize = static_cast<std::uint32_t>(pieceFrames * kFrameBytes);
   pa_stream_connect_record(stream, source.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY);
   while (!ready && !lost) {
     pa_threaded_mainloop_wait(loop);
@@ -123,7 +123,7 @@ void MonitorRecorder::Impl::Disconnect() {
   }
 }
 
-MonitorRecorder::MonitorRecorder(const std::string& server, const std::string& source)
+MonitorRecorder::MonitorRecorder(const std::string& server, const std::string& source, std::size_t pieceFrames)
     : impl_(std::make_unique<Impl>()) {
   Impl& self = *impl_;
   pa_threaded_mainloop_start(self.loop);
@@ -133,7 +133,7 @@ MonitorRecorder::MonitorRecorder(const std::string& server, const std::string& s
   bool connected = false;
   while (!connected && Clock::now() < deadline) {
     pa_threaded_mainloop_lock(self.loop);
-    connected = self.Connect(server, source);
+    connected = self.Connect(server, source, pieceFrames);
     if (!connected) {
       self.Disconnect();
     }

@@ -19,9 +19,11 @@ using Clock = std::chrono::steady_clock;
 class MonitorRecorder {
  public:
   // Connects to the server at `server` ("unix:/path") and records `source`,
-  // 48 kHz stereo float, in pieces of about 5 ms. Throws std::runtime_error
-  // when the server does not answer.
-  MonitorRecorder(const std::string& server, const std::string& source);
+  // 48 kHz stereo float, in pieces of `pieceFrames`. Small pieces time the
+  // recording finely, but make the server's graph run as often: on a loaded
+  // machine a server that misses one of its cycles leaves a hole in what it
+  // plays. Throws std::runtime_error when the server does not answer.
+  MonitorRecorder(const std::string& server, const std::string& source, std::size_t pieceFrames);
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
   ~MonitorRecorder();

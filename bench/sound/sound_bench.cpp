@@ -131,6 +131,7 @@ struct Figures {
   Spread clickToHeard;
   std::map<int, int> stallsWithGap;  // stall length in ms → how many left a gap
   std::map<int, int> stalls;
+  std::map<int, double> longestStall;
   std::vector<double> gapLengths;
   Spread escToLastSound;
   Spread escToGone;
@@ -199,6 +200,8 @@ class Bench {
 
  private:
   std::string Monitor(const SoundServer& server) const { return "unix:" + server.Socket().string(); }
+  // The recording is timed to about 5 ms.
+  static constexpr std::size_t kRecordingPiece = 256;
 
   std::unique_ptr<SongPlayerProcess> Start(const SoundServer& server, const Player& player) {
     e2e::Environment env = server.ClientEnvironment();
@@ -217,9 +220,11 @@ class Bench {
 
   // Clicks after silence: "close", a random pause, then "start N".
   void SongChanges(const SoundServer& server, const Player& player, Figures& figures) {
-    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName));
+    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
     auto process = Start(server, player);
-    std::uniform_int_distribution<int> pause(250, 450);
+    // Longer than any player takes to fall silent after a close, so that
+    // what sounds first after the click is the new song.
+    std::uniform_int_distribution<int> pause(600, 900);
     std::vector<Clock::time_point> clicks;
     std::size_t answers = 1;
     for (int click = 0; click < 4; ++click) {
@@ -245,7 +250,7 @@ class Bench {
 
   // Stalls of the whole player process while a song plays.
   void Stalls(const SoundServer& server, const Player& player, Figures& figures) {
-    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName));
+    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
     auto process = Start(server, player);
     process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
@@ -271,6 +276,8 @@ class Bench {
     const auto gaps = Gaps(samples, from, samples.size() / 2);
     for (const Stall& stall : stalls) {
       ++figures.stalls[stall.ms];
+      // A loaded machine may let the stall run longer than asked.
+      figures.longestStall[stall.ms] = std::max(figures.longestStall[stall.ms], Ms(stall.to - stall.from));
       const bool gap = std::ranges::any_of(gaps, [&](std::size_t frame) {
         const auto at = recorder.TimeOf(frame);
         return at >= stall.from - milliseconds(50) && at <= stall.to + milliseconds(500);
@@ -290,7 +297,7 @@ class Bench {
 
   // Esc: "quit" while the song plays.
   void Close(const SoundServer& server, const Player& player, Figures& figures) {
-    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName));
+    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
     auto process = Start(server, player);
     process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
@@ -311,7 +318,7 @@ class Bench {
   // The server killed and started again while the song plays.
   void Restart(SoundServer& server, const Player& player, Figures& figures) {
     std::optional<MonitorRecorder> before;
-    before.emplace(Monitor(server), std::string(test::kMonitorName));
+    before.emplace(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
     auto process = Start(server, player);
     const auto click = process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
@@ -329,7 +336,7 @@ class Bench {
     server.Start();
     const auto up = Clock::now();
     ++figures.restarts;
-    MonitorRecorder after(Monitor(server), std::string(test::kMonitorName));
+    MonitorRecorder after(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
     test::PollUntil(
         [&] {
           const auto s = after.Samples();
@@ -399,7 +406,10 @@ class Bench {
         const auto found = f.stalls.find(ms);
         const int count = found != f.stalls.end() ? found->second : 0;
         const auto gaps = f.stallsWithGap.find(ms);
-        return std::to_string(gaps != f.stallsWithGap.end() ? gaps->second : 0) + " of " + std::to_string(count);
+        const auto longest = f.longestStall.find(ms);
+        return std::to_string(gaps != f.stallsWithGap.end() ? gaps->second : 0) + " of " + std::to_string(count) +
+               " (longest " + std::to_string(longest != f.longestStall.end() ? std::lround(longest->second) : 0) +
+               " ms)";
       });
     }
     row("gaps, ms of silence", [](const Figures& f) { return Spread{f.gapLengths}.Text(); });

@@ -105,7 +105,14 @@ class PulseOutputTest : public ::testing::TestWithParam<SoundServerKind> {
     kept_.emplace_back(name, std::vector<float>(samples.begin(), samples.end()));
   }
 
-  MonitorRecorder Record() const { return {"unix:" + server_->Socket().string(), std::string(kMonitorName)}; }
+  // Records in pieces of 1024 frames: the server's graph then runs no more
+  // often than on a desktop, and a loaded machine does not make it miss a
+  // cycle.
+  static constexpr std::size_t kRecordingPiece = 1024;
+
+  MonitorRecorder Record() const {
+    return {"unix:" + server_->Socket().string(), std::string(kMonitorName), kRecordingPiece};
+  }
 
   // Starts the player process and its start-up, as the program does before
   // its first song: from then on its stream runs, silent.
@@ -160,6 +167,45 @@ class PulseOutputTest : public ::testing::TestWithParam<SoundServerKind> {
     return fs::temp_directory_path() / ("ombrel-sound-" + std::to_string(::getpid()) + "-" + std::to_string(++tests));
   }
 
+  // The two songs as a recording holds them: the first from its start to
+  // where it departs from its render (its fade-out), the second from its
+  // beginning, after the first's fade, to where it departs, if it does.
+  struct TwoSongs {
+    std::vector<float> first = OfflineRender(0, 4.0);
+    std::vector<float> second = OfflineRender(1, 3.0);
+    std::size_t firstStart = 0;
+    std::size_t firstDeparture = 0;
+    std::size_t secondStart = 0;
+    std::optional<std::size_t> secondDeparture;
+
+    // What the songs' own waveforms step by at most.
+    float SongStep() const { return std::max(LargestStep(std::span(first).first(2 * kRate)), LargestStep(second)); }
+  };
+
+  // Finds the two songs in `samples`, whose sound begins at `audible`.
+  testing::AssertionResult ReadTwoSongs(const std::vector<float>& samples, std::size_t audible, TwoSongs& songs) {
+    Keep("recording.raw", samples);
+    Keep("first.raw", songs.first);
+    Keep("second.raw", songs.second);
+    const auto firstStart = FindStart(samples, songs.first, audible > 64 ? audible - 64 : 0);
+    if (!firstStart) {
+      return testing::AssertionFailure() << "the first song does not begin as rendered";
+    }
+    const auto firstDeparture = FirstDifference(samples, *firstStart, songs.first, samples.size() / 2);
+    if (!firstDeparture) {
+      return testing::AssertionFailure() << "the first song never stopped";
+    }
+    const auto secondStart = FindStart(samples, songs.second, *firstStart + *firstDeparture);
+    if (!secondStart) {
+      return testing::AssertionFailure() << "the second song never started from its beginning";
+    }
+    songs.firstStart = *firstStart;
+    songs.firstDeparture = *firstDeparture;
+    songs.secondStart = *secondStart;
+    songs.secondDeparture = FirstDifference(samples, *secondStart, songs.second, samples.size() / 2);
+    return testing::AssertionSuccess();
+  }
+
   fs::path folder_ = Folder();
   std::optional<SoundServer> server_;
   std::optional<SongPlayerProcess> player_;
@@ -178,32 +224,20 @@ TEST_P(PulseOutputTest, TheSongsArriveSampleForSampleThroughTheRewriteOfTheQueue
   // change would have played by then.
   RecordFor(recorder, milliseconds(1200));
   const auto samples = recorder.Samples();
-  const auto first = OfflineRender(0, 4.0);
-  const auto second = OfflineRender(1, 3.0);
-  Keep("recording.raw", samples);
-  Keep("first.raw", first);
-  Keep("second.raw", second);
-
-  const auto firstStart = FindStart(samples, first, audible > 64 ? audible - 64 : 0);
-  ASSERT_TRUE(firstStart) << "the first song does not begin as rendered";
   // The first song plays sample for sample until the song start fades it
   // out (the close it begins with); after the fade, silence until the second
   // song, which then plays sample for sample to the end: nothing of the old
   // queue plays after it.
-  const auto firstDeparture = FirstDifference(samples, *firstStart, first, samples.size() / 2);
-  ASSERT_TRUE(firstDeparture) << "the first song never stopped";
-  EXPECT_GE(*firstDeparture, static_cast<std::size_t>(kRate / 2))
-      << "the first song departs after " << Ms(*firstDeparture);
-  const std::size_t fadeEnd = *firstStart + *firstDeparture + 2 * kRamp;
-  const auto secondStart = FindStart(samples, second, fadeEnd);
-  ASSERT_TRUE(secondStart) << "the second song never started from its beginning";
-  const auto between = FirstAudible(std::span(samples).first(2 * *secondStart), fadeEnd);
+  TwoSongs songs;
+  ASSERT_TRUE(ReadTwoSongs(samples, audible, songs));
+  EXPECT_GE(songs.firstDeparture, static_cast<std::size_t>(kRate / 2))
+      << "the first song departs after " << Ms(songs.firstDeparture);
+  const std::size_t fadeEnd = songs.firstStart + songs.firstDeparture + 2 * kRamp;
+  const auto between = FirstAudible(std::span(samples).first(2 * songs.secondStart), fadeEnd);
   EXPECT_FALSE(between) << "sound " << Ms(*between - fadeEnd) << " after the first song's fade-out";
-  const auto secondDeparture = FirstDifference(samples, *secondStart, second, samples.size() / 2);
-  EXPECT_FALSE(secondDeparture) << "the second song departs from its render after " << Ms(*secondDeparture);
-  EXPECT_GT(samples.size() / 2 - *secondStart, static_cast<std::size_t>(kRate)) << "too little was recorded";
-  const float songStep = std::max(LargestStep(std::span(first).first(2 * kRate)), LargestStep(second));
-  EXPECT_LE(LargestStep(samples), songStep * 1.5F) << "a click at the change";
+  EXPECT_FALSE(songs.secondDeparture) << "the second song departs from its render after " << Ms(*songs.secondDeparture);
+  EXPECT_GT(samples.size() / 2 - songs.secondStart, static_cast<std::size_t>(kRate)) << "too little was recorded";
+  EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change";
   EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\n");
 }
 
@@ -220,32 +254,20 @@ TEST_P(PulseOutputTest, AChangeAndACloseThatComeDuringAStallAreClickFreeAndLeave
   // played by then.
   RecordFor(recorder, milliseconds(800));
   const auto samples = recorder.Samples();
-  const auto first = OfflineRender(0, 4.0);
-  const auto second = OfflineRender(1, 3.0);
-  Keep("recording.raw", samples);
-  Keep("first.raw", first);
-  Keep("second.raw", second);
-
   // Each song plays sample for sample through the stall before its change
   // (so without a gap) until its fade-out, and after the close's fade only
   // silence follows.
-  const auto firstStart = FindStart(samples, first, audible > 64 ? audible - 64 : 0);
-  ASSERT_TRUE(firstStart) << "the first song does not begin as rendered";
-  const auto firstDeparture = FirstDifference(samples, *firstStart, first, samples.size() / 2);
-  ASSERT_TRUE(firstDeparture) << "the first song never stopped";
-  EXPECT_GE(*firstDeparture, static_cast<std::size_t>(kRate * 4 / 10))
-      << "the first song departs after " << Ms(*firstDeparture) << ", before its stall ended";
-  const auto secondStart = FindStart(samples, second, *firstStart + *firstDeparture);
-  ASSERT_TRUE(secondStart) << "the second song never started from its beginning";
-  const auto secondDeparture = FirstDifference(samples, *secondStart, second, samples.size() / 2);
-  ASSERT_TRUE(secondDeparture) << "the second song never stopped";
-  EXPECT_GE(*secondDeparture, static_cast<std::size_t>(kRate * 4 / 10))
-      << "the second song departs after " << Ms(*secondDeparture) << ", before its stall ended";
-  const std::size_t fadeEnd = *secondStart + *secondDeparture + 2 * kRamp;
+  TwoSongs songs;
+  ASSERT_TRUE(ReadTwoSongs(samples, audible, songs));
+  EXPECT_GE(songs.firstDeparture, static_cast<std::size_t>(kRate * 4 / 10))
+      << "the first song departs after " << Ms(songs.firstDeparture) << ", before its stall ended";
+  ASSERT_TRUE(songs.secondDeparture) << "the second song never stopped";
+  EXPECT_GE(*songs.secondDeparture, static_cast<std::size_t>(kRate * 4 / 10))
+      << "the second song departs after " << Ms(*songs.secondDeparture) << ", before its stall ended";
+  const std::size_t fadeEnd = songs.secondStart + *songs.secondDeparture + 2 * kRamp;
   const auto after = FirstAudible(samples, fadeEnd);
   EXPECT_FALSE(after) << "sound " << Ms(*after - fadeEnd) << " after the close's fade-out";
-  const float songStep = std::max(LargestStep(std::span(first).first(2 * kRate)), LargestStep(second));
-  EXPECT_LE(LargestStep(samples), songStep * 1.5F) << "a click at the change or the close";
+  EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change or the close";
   EXPECT_GT(samples.size() / 2 - fadeEnd, static_cast<std::size_t>(kRate / 2)) << "too little was recorded";
 }
 
@@ -288,7 +310,7 @@ TEST_P(PulseOutputTest, NothingOfTheSongIsHeardAfterTheFadeOfAClose) {
 
 TEST_P(PulseOutputTest, TheServerKilledAndStartedAgainBringsTheSongBackInTime) {
   std::optional<MonitorRecorder> before;
-  before.emplace("unix:" + server_->Socket().string(), std::string(kMonitorName));
+  before.emplace("unix:" + server_->Socket().string(), std::string(kMonitorName), kRecordingPiece);
   StartPlayer();
   Command("start 0");
   const std::size_t audible = WaitUntilAudible(*before);
