@@ -44,8 +44,10 @@ constexpr std::size_t kRewriteHead = 2 * kRampFrames;
 constexpr auto kConnectTimeout = milliseconds(2000);
 // How often a lost server is looked for again.
 constexpr auto kRetryInterval = milliseconds(100);
-// How often the song is rendered into nowhere while no server is there.
+// How often the song is rendered into nowhere while no server is there, and
+// how much of it at most at once.
 constexpr auto kTickInterval = milliseconds(20);
+constexpr std::uint64_t kMaxCatchUpFrames = 2 * kMixRate;
 // How often the last close asks how far the server has played, and how long
 // it waits at most.
 constexpr auto kPlayOutPoll = milliseconds(4);
@@ -338,10 +340,15 @@ class PulseOutput final : public SoundOutput {
     self.tick_.Arm(kTickInterval);
   }
 
-  // Renders, into nowhere, the song up to the clock's present.
+  // Renders, into nowhere, the song up to the clock's present. After a long
+  // sleep of the machine the song falls behind rather than rendering
+  // minutes at once.
   void KeepTime() {
     const auto due =
         static_cast<std::uint64_t>(std::chrono::duration<double>(Clock::now() - *tickedFrom_).count() * kMixRate);
+    if (due > ticked_ + kMaxCatchUpFrames) {
+      ticked_ = due - kMaxCatchUpFrames;
+    }
     while (ticked_ < due) {
       const auto frames =
           static_cast<std::size_t>(std::min<std::uint64_t>(due - ticked_, scratch_.size() / kMixChannels));
