@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: ombrel99 [--help | --version]\n"
+    "Usage: ombrel99 [-h | --help | -V | --version]\n"
     "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
     "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
     "current directory.\n";
@@ -26,16 +26,18 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
     return std::nullopt;
   }
   const std::string_view first = argv[1];
-  if (argc == 2 && first == "--help") {
+  const bool help = first == "--help" || first == "-h";
+  const bool version = first == "--version" || first == "-V";
+  if (argc == 2 && help) {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (argc == 2 && first == "--version") {
+  if (argc == 2 && version) {
     std::printf("Ombrel '99 %s\n", OMBREL_VERSION);
     return 0;
   }
   // The first argument that is not taken, kept on one line.
-  std::string refused = (first == "--help" || first == "--version") ? argv[2] : argv[1];
+  std::string refused = (help || version) ? argv[2] : argv[1];
   for (char& c : refused) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       c = '?';

@@ -17,6 +17,13 @@ int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& disp
   } catch (const ui::OrderlyStopRequest&) {
     // An orderly stop skips the rest of whatever was running; the clean-up
     // below ends the program as every other way out does.
+  } catch (...) {
+    // A failure that no handler takes, such as a platform that can wait for
+    // no more events: the main screen goes as on every other way out, giving
+    // the display back while the shell and the playback it was built with
+    // are still there, and the caller reports the failure.
+    app.Shutdown();
+    throw;
   }
   app.Shutdown();
   return shell.ExitCode();

@@ -20,12 +20,12 @@ inline constexpr int kExitAfterFailureMessage = 1;
 class ProgramShell final : public Shell {
  public:
   explicit ProgramShell(ui::Application& app) : app_(app) {}
-  void ShowMessageDialog(std::string_view text) override { app_.ShowMessageDialog(text); }
 
   // The exit code once the program has ended.
   int ExitCode() const { return exitCode_; }
 
  private:
+  void ShowMessage(std::string_view text, std::string_view detail) override { app_.ShowMessageDialog(text, detail); }
   void StopInOrder() override {
     exitCode_ = kExitAfterFailureMessage;
     app_.OrderlyStop();
@@ -39,7 +39,8 @@ class ProgramShell final : public Shell {
 // program in order, on every way out. Full screen is entered through
 // `display`. Returns the process exit code: 1 after an orderly stop that
 // followed a fatal message, 0 for the normal close and for the system's end
-// notice.
+// notice. A failure of the platform itself passes on to the caller once the
+// program has ended in order.
 int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display);
 
 }  // namespace ombrel

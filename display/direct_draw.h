@@ -1,6 +1,6 @@
 // The display-mode layer's objects: the DirectDraw object and its surfaces,
-// with the old wrapper classes' names. Every operation turns a result code
-// other than success into a DirectDrawError with the text the user reads.
+// named TDirectDraw and TDirectDrawSurface. Every operation turns a result
+// code other than success into a DirectDrawError with the text the user reads.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,8 @@
 // The seam under the display-mode layer: what the display system offers, one
-// call per operation of the old DirectDraw interface, each answering with a
-// result code. The SDL implementation switches the real display; tests put a
-// recording fake here, and FaultyDisplayLibrary fails any step on purpose.
+// call per DirectDraw operation that the set-up and the restore make, each
+// answering with a result code. The SDL implementation switches the real
+// display; tests put a recording fake here, and testing/faulty_display.h fails
+// any step on purpose.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ inline constexpr std::uint32_t kDdscapsBackBuffer = 0x4;
 inline constexpr std::uint32_t kDdscapsComplex = 0x8;
 inline constexpr std::uint32_t kDdscapsFlip = 0x10;
 inline constexpr std::uint32_t kDdscapsPrimarySurface = 0x200;
-// The size the old surface description had; a description of another size
-// was refused.
+// The size of a surface description; a description of another size is
+// refused.
 inline constexpr std::uint32_t kSurfaceDescriptionSize = 108;
 
 // The fields of a surface description that the set-up gives; the flags say
@@ -70,7 +71,8 @@ class DisplayLibrary {
  public:
   virtual ~DisplayLibrary() = default;
   // False when this desktop offers no way to switch the display mode at all;
-  // the set-up then fails at its first step, as it did without the library.
+  // the set-up then fails at its first step, as for a display library that
+  // cannot be found.
   virtual bool Linked() const = 0;
   // A device on the default display.
   virtual ResultCode CreateDevice(std::unique_ptr<DisplayDevice>& device) = 0;

@@ -1,7 +1,7 @@
 // The result codes of the display-mode layer's operations, their one-line
 // meanings, and the failure the set-up raises for a code other than success.
-// The codes keep the values the old DirectDraw interface used, so a code in an
-// error box means the same as it always did.
+// The codes have DirectDraw's values, so a code in an error box is the one
+// DirectDraw's documentation lists, with the same meaning.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@ std::optional<std::string_view> ResultCodeMeaning(ResultCode code);
 // value." for a code outside the table).
 std::string DirectDrawFailureText(ResultCode code);
 
-// The set-up's first step when this desktop offers no mode switching at all,
-// as it once read when the display library could not be found.
+// The failure of the set-up's first step when this desktop offers no mode
+// switching at all: the text for a display library that cannot be found.
 inline constexpr std::string_view kNoDisplayLibraryText =
     "Couldn't link to DDRAW.DLL. Check your DirectDraw installation.";
 

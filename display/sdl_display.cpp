@@ -42,7 +42,7 @@ std::string DisplayName() {
 
 class SdlDisplayDevice final : public DisplayDevice {
  public:
-  explicit SdlDisplayDevice(const std::filesystem::path& guardian) : guardianPath_(guardian) {}
+  explicit SdlDisplayDevice(const std::optional<std::filesystem::path>& guardian) : guardianPath_(guardian) {}
   ~SdlDisplayDevice() override {
     if (back_ != nullptr) {
       SDL_FreeSurface(back_);
@@ -93,8 +93,8 @@ class SdlDisplayDevice final : public DisplayDevice {
     if (!chosen) {
       return kDdErrInvalidMode;
     }
-    if (guardian_ == nullptr) {
-      guardian_ = ModeGuardian::Start(guardianPath_, DisplayName(), width, height);
+    if (guardian_ == nullptr && guardianPath_) {
+      guardian_ = ModeGuardian::Start(*guardianPath_, DisplayName(), width, height);
     }
     SDL_Rect bounds{};
     SDL_GetDisplayBounds(displayIndex_, &bounds);
@@ -236,7 +236,7 @@ class SdlDisplayDevice final : public DisplayDevice {
     }
   }
 
-  std::filesystem::path guardianPath_;
+  std::optional<std::filesystem::path> guardianPath_;
   DisplayWindow window_ = 0;
   int displayIndex_ = 0;
   SDL_DisplayMode desktop_{};
@@ -250,7 +250,7 @@ class SdlDisplayDevice final : public DisplayDevice {
 
 }  // namespace
 
-SdlDisplayLibrary::SdlDisplayLibrary(std::filesystem::path guardian)
+SdlDisplayLibrary::SdlDisplayLibrary(std::optional<std::filesystem::path> guardian)
     : guardian_(std::move(guardian)), linked_(OffersModeSwitching()) {}
 
 ResultCode SdlDisplayLibrary::CreateDevice(std::unique_ptr<DisplayDevice>& device) {

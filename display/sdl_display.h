@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "display/display_driver.h"
 
@@ -13,14 +14,15 @@ namespace ombrel {
 class SdlDisplayLibrary final : public DisplayLibrary {
  public:
   // Looks at the desktop once, as the program starts; SDL's video must be
-  // running. The guardian is started from `guardian` before each mode switch.
-  explicit SdlDisplayLibrary(std::filesystem::path guardian);
+  // running. The guardian is started from `guardian` before each mode switch;
+  // without one, full screen goes unguarded.
+  explicit SdlDisplayLibrary(std::optional<std::filesystem::path> guardian);
 
   bool Linked() const override { return linked_; }
   ResultCode CreateDevice(std::unique_ptr<DisplayDevice>& device) override;
 
  private:
-  std::filesystem::path guardian_;
+  std::optional<std::filesystem::path> guardian_;
   bool linked_ = false;
 };
 

@@ -5,6 +5,9 @@
 #   <prefix>/share/applications/<id>.desktop              starts it in that folder
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/<id>.png    32, 64 and 128 pixels
 #   <prefix>/share/metainfo/<id>.metainfo.xml             AppStream, with the screenshot
+#   <prefix>/share/man/man6/ombrel99.6.gz                  the manual page, and the guardian's
+#   <prefix>/share/doc/ombrel99/copyright                 the licences, machine-readable
+#   <prefix>/share/doc/ombrel99/changelog.gz              the releases
 #
 # The program reads MUSICDAT from the current directory; the desktop entry's
 # Path= key makes that the installed songs' folder. Path= is written at
@@ -56,6 +59,40 @@ foreach(factor IN ITEMS 1 2 4)
   list(APPEND icon_files ${icon})
 endforeach()
 add_custom_target(ombrel_icons ALL DEPENDS ${icon_files})
+
+# The manual pages and the changelog go compressed, as Debian keeps them:
+# gzip -9 without a name or a time stamp, so the bytes depend on the text only.
+find_program(OMBREL_GZIP gzip REQUIRED)
+set(compressed_files)
+foreach(page IN ITEMS ombrel99.6 ombrel99-guardian.6 changelog)
+  set(source ${PROJECT_SOURCE_DIR}/packaging/${page})
+  set(compressed ${packaging_out}/${page}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${OMBREL_GZIP} -9 --no-name --stdout ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${page}")
+  list(APPEND compressed_files ${compressed})
+endforeach()
+add_custom_target(ombrel_compressed_docs ALL DEPENDS ${compressed_files})
+install(FILES ${packaging_out}/ombrel99.6.gz ${packaging_out}/ombrel99-guardian.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The copyright file in Debian's machine-readable format, with the program's
+# licence taken from LICENSE: a licence text in it is the LICENSE file's text
+# from "Permission" on, each line indented by one blank and an empty line
+# written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+string(FIND "${license_text}" "Permission" permission_at)
+string(SUBSTRING "${license_text}" ${permission_at} -1 license_text)
+string(STRIP "${license_text}" license_text)
+string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REGEX REPLACE "\n" "\n " license_text "${license_text}")
+set(OMBREL_LICENSE_TEXT " ${license_text}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${packaging_out}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in a build tree. Its dependencies come
 # from the binary (dpkg-shlibdeps), not from a list kept here.

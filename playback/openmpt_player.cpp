@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <memory>
@@ -16,10 +15,9 @@
 #include "playback/module_checks.h"
 #include "playback/peak_measurer.h"
 #include "playback/player_errors.h"
-#include "playback/pulse_output.h"
-#include "playback/sdl_audio_output.h"
 #include "playback/song_files.h"
 #include "playback/sound_output.h"
+#include "playback/sound_output_choice.h"
 
 namespace ombrel {
 namespace {
@@ -59,20 +57,7 @@ struct LoadedModule {
   Cue cue;
 };
 
-std::string NameOf(const std::filesystem::path& path) { return path.native(); }
-
-// The sound system's output for the mixer, or why there is none: our own
-// stream on a PulseAudio server when one answers, SDL's audio for everything
-// else and whenever the user picks an SDL driver.
-std::variant<std::unique_ptr<SoundOutput>, PlayerFailure> OpenSoundOutput(Mixer& mixer) {
-  const char* driver = std::getenv("SDL_AUDIODRIVER");
-  if (driver == nullptr || *driver == '\0') {
-    if (auto pulse = OpenPulseOutput(mixer)) {
-      return pulse;
-    }
-  }
-  return OpenSdlAudioOutput(mixer);
-}
+std::string NameOf(const std::filesystem::path& path) { return PathText(path); }
 
 }  // namespace
 

@@ -1,8 +1,5 @@
 #include "playback/peak_measurer.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <libopenmpt/libopenmpt.hpp>
@@ -14,6 +11,7 @@
 #include <system_error>
 
 #include "playback/mix_format.h"
+#include "playback/thread_priority.h"
 
 namespace ombrel {
 namespace {
@@ -103,7 +101,7 @@ const PeakMeasurer::Result* PeakMeasurer::Known(std::size_t hash, const std::vec
 
 void PeakMeasurer::Run(const std::stop_token& stop) {
   // Measuring is never urgent; the audio and GUI threads come first.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+  RunThisThreadAtLowestPriority();
   while (true) {
     Waiting next{};
     {

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +33,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // user may not read is not simply reported as missing songs.
 void ReportUnreadableFolder(const std::filesystem::path& folder, const std::error_code& error) {
   std::fprintf(stderr, "%.*s: the folder %s cannot be read: %s\n", static_cast<int>(kApplicationTitle.size()),
-               kApplicationTitle.data(), folder.c_str(), error.message().c_str());
+               kApplicationTitle.data(), PathText(folder).c_str(), error.message().c_str());
 }
 
 // The entry of `folder` whose name equals `name` without regard to case and
@@ -46,7 +49,7 @@ std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder,
     ReportUnreadableFolder(folder, error);
   }
   for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().native();
+    std::string candidate = PathText(it->path().filename());
     if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best) && wanted(it->path())) {
       best = std::move(candidate);
     }
@@ -72,7 +75,52 @@ bool IsNonFolderEntry(const std::filesystem::path& path) {
 
 std::string ErrnoText(int number) { return std::generic_category().message(number); }
 
+// Opens the file for reading its bytes as they are, without handing the
+// descriptor to child processes. On POSIX systems the open never waits for a
+// writer (the name may be a FIFO) and never takes a terminal; on Windows the
+// file is opened in binary mode, where the C runtime's text mode would turn
+// CR LF into LF and stop at the first Ctrl-Z.
+int OpenForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+#endif
+}
+
+// What an open file is, as fstat tells it.
+struct OpenFileFacts {
+  bool folder = false;
+  bool regular = false;
+  std::uintmax_t size = 0;
+};
+
+// False, with errno set, when fstat fails. The Windows C runtime's plain
+// fstat gives sizes in 32 bits; its 64-bit variant is asked instead.
+bool DescribeOpenFile(int fd, OpenFileFacts& facts) {
+#ifdef _WIN32
+  struct _stat64 info {};
+  if (::_fstat64(fd, &info) != 0) {
+    return false;
+  }
+#else
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return false;
+  }
+#endif
+  facts = {S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<std::uintmax_t>(info.st_size)};
+  return true;
+}
+
 }  // namespace
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::filesystem::path PathFromText(std::string_view text) { return std::u8string(text.begin(), text.end()); }
 
 std::filesystem::path MapSongPath(std::string_view windowsPath) {
   std::filesystem::path mapped;
@@ -104,38 +152,48 @@ std::filesystem::path MapSongPath(std::string_view windowsPath) {
     if (!match && !EntryExists(exact)) {
       match = FindIgnoringCase(folder, component, [](const std::filesystem::path&) { return true; });
     }
-    mapped = match ? mapped / *match : std::move(exact);
+    mapped = match ? mapped / PathFromText(*match) : std::move(exact);
   }
   return mapped;
+}
+
+std::filesystem::path FolderLookedIn(std::string_view windowsPath) {
+  const std::filesystem::path folder = MapSongPath(windowsPath).parent_path();
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  return error ? folder : absolute.lexically_normal();
 }
 
 bool SongFilePresent(std::string_view windowsPath) { return IsNonFolderEntry(MapSongPath(windowsPath)); }
 
 std::variant<std::vector<std::byte>, PlayerFailure> ReadSongFile(const std::filesystem::path& path) {
-  const std::string& name = path.native();
-  // O_NONBLOCK keeps the open from waiting for a writer when the name is a FIFO.
-  const base::UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const std::string name = PathText(path);
+  const base::UniqueFd fd(OpenForReading(path));
   if (fd.Get() < 0) {
     const int number = errno;
     if (number == ENOENT || number == ENOTDIR) {
       return DescribeFailure(PlayerError::FileMissing, name);
     }
+    // Windows refuses to open a folder as a file at all.
+    if (IsFolder(path)) {
+      return DescribeFailure(PlayerError::FileIsFolder, name);
+    }
     return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(number));
   }
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) {
+  OpenFileFacts facts;
+  if (!DescribeOpenFile(fd.Get(), facts)) {
     return DescribeFailure(PlayerError::FileUnreadable, name, ErrnoText(errno));
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (facts.folder) {
     return DescribeFailure(PlayerError::FileIsFolder, name);
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (!facts.regular) {
     return DescribeFailure(PlayerError::FileNotRegular, name);
   }
-  if (info.st_size == 0) {
+  if (facts.size == 0) {
     return DescribeFailure(PlayerError::FileEmpty, name);
   }
-  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  const std::uintmax_t size = facts.size;
   if (size > kMaxSongFileBytes) {
     return DescribeFailure(
         PlayerError::FileTooLarge, name,

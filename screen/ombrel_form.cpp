@@ -195,10 +195,11 @@ void TOmbrelForm::FormCreate(ui::Form&) {
     shell_.OrderlyStop();
   }
   // The song table lists the files in the order they are looked for; only
-  // the first missing one matters.
+  // the first missing one matters. The line on stderr says where they were
+  // looked for, which the program's own folder need not be.
   for (const SongFile& row : kSongTable) {
     if (!SongFilePresent(row.path)) {
-      shell_.ShowMessageDialog(kSongsMissingMessage);
+      shell_.ShowMessageDialog(kSongsMissingMessage, "looked for in " + FolderLookedIn(row.path).string());
       shell_.OrderlyStop();
     }
   }

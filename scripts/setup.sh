@@ -1,47 +1,96 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Ombrel '99 need on Debian 12,
-# and nothing that is already there. Sourced by scripts/run and scripts/test.
+# Installs the Debian 12 packages that Ombrel '99 needs for a purpose, and
+# nothing that is already there; scripts/run asks for the build, scripts/test
+# for the build and the tests.
+#
+#   scripts/setup.sh build               building the program and its package, and running it
+#   scripts/setup.sh build test          the tests, benchmarks and generators as well
+#   scripts/setup.sh --list build test   each package of those purposes, installed or
+#                                        missing, one a line; installs nothing
 set -euo pipefail
+here="$(dirname "${BASH_SOURCE[0]}")"
 
-packages=(
-  # the build
-  build-essential cmake pkg-config
-  # the program; the message dialog draws its text with SDL_ttf in the
-  # sans-serif font that fontconfig finds
-  libsdl2-dev libopenmpt-dev libx11-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
-  # the sound output on a PulseAudio server (PulseAudio, or PipeWire's)
+# Building and running: the compiler and CMake; SDL2, libopenmpt and Xlib for
+# the program; XRandR for the display guardian, which restores the desktop's
+# mode; SDL_ttf and fontconfig, with a sans-serif font, for the text of the
+# message boxes; libpulse for the player's own output on a PulseAudio server
+# (PulseAudio, or PipeWire's); libpng for the icon's PNGs; dpkg-dev for the
+# Debian package.
+build_packages=(
+  build-essential cmake pkg-config dpkg-dev
+  libsdl2-dev libopenmpt-dev libx11-dev libxrandr-dev
+  libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libpulse-dev
-  # the tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libxmp-dev
-  # the end-to-end tests read the pointer's shape (XFixes) and run some
-  # scenarios under a real window manager
-  libxfixes-dev openbox
-  # full screen: the display guardian restores the mode through XRandR; the
-  # tests switch modes for real on Xorg with the dummy driver, read by xrandr
-  libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  # the title check reads the menu with Tesseract; the song generator and its
-  # tests measure loudness and true peak with libebur128
-  tesseract-ocr tesseract-ocr-eng libebur128-dev
+  libpng-dev
+)
+
+# The tests and what they run the program on, the benchmarks and the
+# generators, besides what the build needs.
+test_packages=(
+  # unit tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the end-to-end tests: an X server, input, window properties, the
+  # pointer's shape (XFixes), and two real window managers (Openbox, and
+  # Fluxbox, which reads the dialogs' Motif hints)
+  xvfb xdotool x11-utils libxfixes-dev openbox fluxbox
+  # full screen for real: Xorg with the dummy driver, read by xrandr
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # the title check reads the menu with Tesseract
+  tesseract-ocr tesseract-ocr-eng
+  # the song checks read the bundled songs with a second player (libxmp);
+  # the song generator and its tests measure loudness with libebur128
+  libxmp-dev libebur128-dev
   # the player on real sound servers: a PulseAudio server with a null sink,
   # and PipeWire with its PulseAudio server and WirePlumber under a session
   # bus of their own
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
-  # the artwork generator, whose output the tests check byte for byte
+  # the artwork generator, whose output the tests check byte for byte, and
+  # the fonts it draws with (scripts/fonts.txt, see assets/FONTS.md)
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig
-  # the installed layout and the Debian package (the icon's PNGs, the
-  # package's dependencies, the checks of the desktop entry and the metainfo)
-  libpng-dev dpkg-dev desktop-file-utils appstream
+  $(grep -v '^#' "$here/fonts.txt")
+  # the installed tree and the Debian package: the desktop entry's and the
+  # metainfo's checks, and Debian's own check of the package
+  desktop-file-utils appstream lintian
   # the song-file fuzz target
   clang libfuzzer-14-dev
   # the check that the code is laid out as .clang-format says
   clang-format-14
 )
-# Fonts the artwork generator draws with.
-packages+=($(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/fonts.txt" 2>/dev/null || true))
+
+usage() {
+  echo "usage: scripts/setup.sh [--list] build|test..." >&2
+  exit 2
+}
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+[ $# -gt 0 ] || usage
+packages=()
+for purpose in "$@"; do
+  case "$purpose" in
+    build) packages+=("${build_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    *) usage ;;
+  esac
+done
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+if $list; then
+  for p in "${packages[@]}"; do
+    if installed "$p"; then echo "$p installed"; else echo "$p missing"; fi
+  done
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

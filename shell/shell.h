@@ -15,8 +15,11 @@ inline constexpr std::string_view kApplicationTitle = "Ombrel '99";
 class Shell {
  public:
   // Shows the text in the modal message dialog, captioned with the application
-  // title, and returns when the user has closed it.
-  virtual void ShowMessageDialog(std::string_view text) = 0;
+  // title, and returns when the user has closed it. The text also goes on
+  // stderr as one line; `detail`, where given, follows it there in
+  // parentheses and never appears in the box: what a reader of the terminal
+  // needs besides, such as the folder in which missing files were looked for.
+  void ShowMessageDialog(std::string_view text, std::string_view detail = {}) { ShowMessage(text, detail); }
 
   // Ends the program at once, after a fatal message: the rest of the calling
   // handler is skipped, the main screen is destroyed (so the display mode is
@@ -31,6 +34,8 @@ class Shell {
  protected:
   ~Shell() = default;
 
+  // Shows the message dialog, as ShowMessageDialog says.
+  virtual void ShowMessage(std::string_view text, std::string_view detail) = 0;
   // Carries out the stop; it must not return (it unwinds to where the program
   // ends).
   virtual void StopInOrder() = 0;

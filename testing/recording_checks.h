@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "testing/audio_measures.h"
+
 namespace ombrel::test {
 
 inline constexpr std::size_t kRecordingRate = 48000;
@@ -53,16 +55,6 @@ inline std::vector<std::size_t> Gaps(std::span<const float> samples, std::size_t
     }
   }
   return gaps;
-}
-
-// The largest step between neighbouring samples of one channel: a click
-// shows as a step far larger than a song's waveform ever makes.
-inline float LargestStep(std::span<const float> interleaved) {
-  float step = 0.0F;
-  for (std::size_t i = 2; i < interleaved.size(); ++i) {
-    step = std::max(step, std::abs(interleaved[i] - interleaved[i - 2]));
-  }
-  return step;
 }
 
 // The first frame, within `frames`, from which `recording` (from frame `at`)

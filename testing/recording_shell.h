@@ -51,7 +51,9 @@ class RecordingShell final : public Shell {
   // The texts of the messages shown, in order.
   const std::vector<std::string>& Messages() const { return messages_; }
 
-  void ShowMessageDialog(std::string_view text) override {
+  // The log keeps the text the box shows; the detail goes only on the real
+  // program's stderr.
+  void ShowMessage(std::string_view text, std::string_view /*detail*/) override {
     log_.push_back("ShowMessageDialog(" + std::string(text) + ")");
     messages_.emplace_back(text);
     if (onMessage_ == OnMessage::Print) {

@@ -24,9 +24,9 @@ class SongPlayerProcess {
                     std::filesystem::path errors);
   SongPlayerProcess(const SongPlayerProcess&) = delete;
   SongPlayerProcess& operator=(const SongPlayerProcess&) = delete;
-  ~SongPlayerProcess();
+  ~SongPlayerProcess() = default;
 
-  // Sends one command line; returns when it was handed over.
+  // Sends one command line; returns the moment just before it was handed over.
   Clock::time_point Send(const std::string& line);
   // Waits until the player has answered `count` commands in all.
   bool Answered(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -36,7 +36,6 @@ class SongPlayerProcess {
 
  private:
   std::filesystem::path answers_;
-  int input_ = -1;
   std::unique_ptr<e2e::ChildProcess> process_;
 };
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 // The child launcher; the one place this file names where it lives.
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 
 namespace ombrel::test {
 

@@ -128,13 +128,22 @@ void Application::Dispatch(const std::function<void()>& handler) {
 
 namespace {
 
-// One line on stderr: "<title>: <text>", with the text's line breaks folded
-// into blanks, so that a user who started the program from a terminal, and
-// anything that reads its output, sees every message the program shows.
-void WriteMessageLine(std::string_view title, std::string_view text) {
+// One line on stderr: "<title>: <text>", or "<title>: <text> (<detail>)",
+// with line breaks folded into blanks, so that a user who started the program
+// from a terminal, and anything that reads its output, sees every message the
+// program shows.
+void WriteMessageLine(std::string_view title, std::string_view text, std::string_view detail = {}) {
   std::string line(title);
   line += ": ";
-  for (char c : text) line.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  const auto append = [&line](std::string_view part) {
+    for (char c : part) line.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  };
+  append(text);
+  if (!detail.empty()) {
+    line += " (";
+    append(detail);
+    line += ")";
+  }
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -142,8 +151,8 @@ void WriteMessageLine(std::string_view title, std::string_view text) {
 
 }  // namespace
 
-void Application::ShowMessageDialog(std::string_view text) {
-  WriteMessageLine(title_, text);
+void Application::ShowMessageDialog(std::string_view text, std::string_view detail) {
+  WriteMessageLine(title_, text, detail);
   RunModalBox([&] { platform_.RunMessageBox(title_, text, DialogIcon::None); });
 }
 

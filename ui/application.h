@@ -78,8 +78,9 @@ class Application {
   bool FireDueTimer();
 
   // The two boxes through which the program speaks; each text is also
-  // written as one line on stderr, after the title.
-  void ShowMessageDialog(std::string_view text);
+  // written as one line on stderr, after the title. The message's `detail`,
+  // where given, follows its text on that line in parentheses, and only there.
+  void ShowMessageDialog(std::string_view text, std::string_view detail = {});
   void ShowErrorBox(std::string_view message);
   // Minimises the application as a whole: all of its windows leave the
   // screen; those already minimised stay so.

@@ -262,6 +262,9 @@ class Dialog {
                                      layout_.box.height, flags));
     }
     if (!window_) return false;
+    // A box that minimises, or grows to the whole screen around its text and
+    // button, is no use: its frame offers moving and closing only.
+    MarkX11FixedSizeDialog(window_.get());
     if (request_.icon == DialogIcon::Stop) {
       iconPixels_ = PaintStopIcon(layout_.icon.width);
       icon_.reset(SDL_CreateRGBSurfaceWithFormatFrom(iconPixels_.data(), layout_.icon.width, layout_.icon.height, 32,

@@ -1,8 +1,9 @@
 // The program's own message dialog and error box on SDL2: a small window of
 // its own with the text in the system's sans-serif font, broken to at most
 // half the screen's width, one "OK" button, and the stop icon for the error
-// box; centred on the screen and modal for the main window. Part of the SDL
-// platform; nothing above it sees SDL.
+// box; centred on the screen, framed by the window manager as a dialog of
+// fixed size, and modal for the main window. Part of the SDL platform;
+// nothing above it sees SDL.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "ui/sdl_platform.h"
 
-#include "base/unique_fd.h"
 #include "ui/rgb565.h"
 #include "ui/sdl_dialog.h"
 #include "ui/sdl_events.h"
@@ -8,14 +7,10 @@
 #include "ui/x11_desktop.h"
 
 #include <SDL.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace ui {
@@ -107,35 +103,35 @@ class VideoSubsystem {
 
 // Waits for an end-notice signal on a thread of its own and turns it into an
 // SDL event for the GUI thread. The signals are blocked everywhere else, so
-// the notice arrives here and nowhere else.
+// the notice arrives here and nowhere else. The thread sleeps in sigwaitinfo,
+// which needs no descriptor and no memory and fails only when interrupted,
+// so the watcher cannot be lost while the program runs: an end notice always
+// ends the program in order.
 class EndNoticeWatcher {
  public:
-  explicit EndNoticeWatcher(Uint32 eventType)
-      : eventType_(eventType), signalFd_(OpenSignalFd()), stopFd_(eventfd(0, EFD_CLOEXEC)) {
-    if (signalFd_.Get() < 0 || stopFd_.Get() < 0) throw PlatformError("Cannot watch for the system's end notice.");
-    thread_ = std::thread([this] { Watch(); });
+  explicit EndNoticeWatcher(Uint32 eventType) : eventType_(eventType) {
+    try {
+      thread_ = std::thread([this] { Watch(); });
+    } catch (const std::system_error& failure) {
+      throw PlatformError(std::string("Cannot watch for the system's end notice: ") + failure.what() + ".");
+    }
   }
   ~EndNoticeWatcher() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(stopFd_.Get(), &one, sizeof one);
+    // One of its own signals, sent to the watcher's thread alone, wakes it;
+    // the flag tells it that this one is the stop, not an end notice.
+    stopping_.store(true);
+    pthread_kill(thread_.native_handle(), SIGTERM);
     thread_.join();
   }
   EndNoticeWatcher(const EndNoticeWatcher&) = delete;
   EndNoticeWatcher& operator=(const EndNoticeWatcher&) = delete;
 
  private:
-  static int OpenSignalFd() {
-    const sigset_t set = EndNoticeSignals();
-    return signalfd(-1, &set, SFD_CLOEXEC);
-  }
-
   void Watch() {
-    pollfd fds[2] = {{signalFd_.Get(), POLLIN, 0}, {stopFd_.Get(), POLLIN, 0}};
-    while (poll(fds, 2, -1) >= 0 || errno == EINTR) {
-      if (fds[1].revents != 0) return;
-      if (fds[0].revents == 0) continue;
-      signalfd_siginfo info;
-      if (read(signalFd_.Get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    const sigset_t set = EndNoticeSignals();
+    for (;;) {
+      if (sigwaitinfo(&set, nullptr) < 0) continue;  // interrupted
+      if (stopping_.load()) return;
       SDL_Event event{};
       event.type = eventType_;
       SDL_PushEvent(&event);
@@ -143,7 +139,7 @@ class EndNoticeWatcher {
   }
 
   Uint32 eventType_;
-  base::UniqueFd signalFd_, stopFd_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
@@ -339,12 +335,23 @@ void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirt
 namespace {
 
 // Takes the next SDL event, waiting for one until `deadline` (forever without
-// one); false when none came in time.
+// one); false when none came in time. SDL answers a wait it cannot make (its
+// event queue is gone) with the same 0 as a time-out; no event would ever
+// come again, so that ends the program rather than leave its loop spinning.
 bool TakeSdlEvent(SDL_Event& e, std::optional<Clock::time_point> deadline) {
-  if (!deadline) return SDL_WaitEvent(&e) != 0;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-  if (left <= 0) return SDL_PollEvent(&e) != 0;
-  return SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30))) != 0;
+  int taken = 0;
+  if (!deadline) {
+    taken = SDL_WaitEvent(&e);
+  } else {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    taken =
+        left <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30)));
+  }
+  if (taken != 0) return true;
+  if (!deadline || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 0)
+    throw PlatformError(std::string("The event loop cannot go on: SDL could not wait for the next event (") +
+                        SDL_GetError() + ").");
+  return false;
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 
 namespace ui {
 
-// The platform could not start (no display, for instance). The text is the
-// one line the program prints before it exits with a failure code.
+// The platform could not start (no display, for instance), or can no longer
+// wait for events. The text is the one line the program prints before it
+// exits with a failure code.
 class PlatformError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -38,6 +39,7 @@ class SdlPlatform final : public Platform {
   void DestroyWindow() override;
   std::uint32_t NativeWindowId() override;
   void Present(const Image16& framebuffer, std::span<const Rect> dirty) override;
+  // Throws PlatformError when SDL can no longer wait for events at all.
   std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) override;
   Clock::time_point Now() override { return Clock::now(); }
   void RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) override;

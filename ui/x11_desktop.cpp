@@ -5,10 +5,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -61,6 +64,40 @@ void ReadXSettings(Display* display, DesktopSettings& settings) {
   XFree(data);
 }
 
+// The X11 window of an SDL window, where SDL runs on X11.
+struct X11Window {
+  Display* display;
+  Window window;
+};
+
+std::optional<X11Window> X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return std::nullopt;
+  return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+// _MOTIF_WM_HINTS, as Motif's window manager defined it and others still
+// read it: which of the fields that follow count, the functions the manager
+// offers, and the decorations of the frame.
+struct MotifWmHints {
+  long flags, functions, decorations, inputMode, status;
+};
+constexpr long kMotifHintsFunctions = 1L << 0, kMotifHintsDecorations = 1L << 1;
+constexpr long kMotifFunctionMove = 1L << 2, kMotifFunctionClose = 1L << 5;
+constexpr long kMotifDecorBorder = 1L << 1, kMotifDecorTitle = 1L << 3, kMotifDecorMenu = 1L << 4;
+
+// A dialog's frame: moved and closed, with a border, a title bar and its
+// window menu; nothing to resize, minimise or maximise it with.
+constexpr MotifWmHints kDialogFrame = {
+    .flags = kMotifHintsFunctions | kMotifHintsDecorations,
+    .functions = kMotifFunctionMove | kMotifFunctionClose,
+    .decorations = kMotifDecorBorder | kMotifDecorTitle | kMotifDecorMenu,
+    .inputMode = 0,
+    .status = 0,
+};
+
 int KeepGoingOnXError(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
   char text[256] = {};
@@ -83,28 +120,49 @@ DesktopSettings ReadX11DesktopSettings() {
 
 void KeepX11ErrorsFromEndingTheProgram() { XSetErrorHandler(&KeepGoingOnXError); }
 
+void MarkX11FixedSizeDialog(SDL_Window* window) {
+  const auto x = X11WindowOf(window);
+  if (!x) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  // The hints SDL wrote (the position among them) stay; only the size range
+  // is pinned to the size.
+  const std::unique_ptr<XSizeHints, decltype(&XFree)> hints(XAllocSizeHints(), &XFree);
+  if (hints) {
+    long supplied = 0;
+    XGetWMNormalHints(x->display, x->window, hints.get(), &supplied);
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(x->display, x->window, hints.get());
+  }
+
+  // Format 32 properties travel as longs in Xlib, which the struct's fields are.
+  const Atom motif = XInternAtom(x->display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(x->display, x->window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&kDialogFrame), sizeof kDialogFrame / sizeof(long));
+  XFlush(x->display);
+}
+
 void MarkX11WindowModal(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  Display* display = info.info.x11.display;
-  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-  const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-  XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
+  const auto x = X11WindowOf(window);
+  if (!x) return;
+  const Atom state = XInternAtom(x->display, "_NET_WM_STATE", False);
+  const Atom modal = XInternAtom(x->display, "_NET_WM_STATE_MODAL", False);
+  XChangeProperty(x->display, x->window, state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<const unsigned char*>(&modal), 1);
-  XFlush(display);
+  XFlush(x->display);
 }
 
 void PrepareToDestroyGoneWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  const auto x = X11WindowOf(window);
+  if (!x) return;
   XEvent unmapped{};
   unmapped.xunmap.type = UnmapNotify;
-  unmapped.xunmap.display = info.info.x11.display;
-  unmapped.xunmap.event = info.info.x11.window;
-  unmapped.xunmap.window = info.info.x11.window;
-  XPutBackEvent(info.info.x11.display, &unmapped);
+  unmapped.xunmap.display = x->display;
+  unmapped.xunmap.event = x->window;
+  unmapped.xunmap.window = x->window;
+  XPutBackEvent(x->display, &unmapped);
 }
 
 bool IsWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
@@ -113,10 +171,8 @@ bool IsWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
     return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;
   if (x.type != DestroyNotify) return false;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
-         info.info.x11.window == x.xdestroywindow.window;
+  const auto own = X11WindowOf(window);
+  return own && own->window == x.xdestroywindow.window;
 }
 
 }  // namespace ui

@@ -35,6 +35,15 @@ DesktopSettings ReadX11DesktopSettings();
 // handler passes errors on to the one it found, and acts on them first).
 void KeepX11ErrorsFromEndingTheProgram();
 
+// Marks a window that is not yet shown as a dialog of fixed size, so that a
+// window manager frames it as one: a title bar with a close button, and no
+// minimise or maximise button and no resizing. Its size hints give its size
+// as both the least and the most (which takes maximising away), and its
+// Motif hints ask for moving and closing only (which takes minimising away
+// where the manager reads them; Openbox, for one, offers every dialog its
+// minimise button whatever the hints say). The window type is SDL's to set.
+void MarkX11FixedSizeDialog(SDL_Window* window);
+
 // Marks a window that is not yet shown as modal (_NET_WM_STATE_MODAL), so
 // that a window manager keeps it above its owner and gives it the keyboard
 // when the owner is clicked. SDL marks it only as transient for the owner.

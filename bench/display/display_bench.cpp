@@ -45,7 +45,7 @@
 #include "playback/openmpt_player.h"
 #include "testing/forwarding_platform.h"
 #include "testing/recording_shell.h"
-#include "tests/fullscreen/xorg_dummy.h"
+#include "testing/x11_xorg_dummy.h"
 #include "ui/sdl_platform.h"
 
 extern char** environ;

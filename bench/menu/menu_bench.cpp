@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "testing/e2e_harness.h"
 
 namespace ombrel::e2e {
 namespace {

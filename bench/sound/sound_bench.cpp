@@ -7,7 +7,7 @@
 //   plain pulse libpulse with a 1024-frame target length (plain_pulse_player)
 // on A, a PulseAudio server with a null sink, and B, PipeWire with its
 // PulseAudio server and WirePlumber (testing/sound_servers.h). The sink's
-// monitor is recorded and time-stamped (monitor_recorder.h); every figure is
+// monitor is recorded and time-stamped (pulse_monitor_recorder.h); every figure is
 // read from the recording, on the benchmark's own clock.
 //
 // Figures, each as min / median / max over its trials, the players taking
@@ -54,8 +54,8 @@
 
 #include "playback/song_files.h"
 #include "playback/song_table.h"
-#include "testing/monitor_recorder.h"
 #include "testing/poll_until.h"
+#include "testing/pulse_monitor_recorder.h"
 #include "testing/recording_checks.h"
 #include "testing/song_player_process.h"
 #include "testing/sound_servers.h"

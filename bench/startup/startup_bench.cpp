@@ -44,13 +44,13 @@
 
 #include "app/program.h"
 #include "base/unique_fd.h"
-#include "bench/startup/bare_window.h"
 #include "bench/startup/child_report.h"
 #include "bench/startup/first_frame_platform.h"
+#include "bench/startup/sdl_bare_window.h"
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
-#include "tests/e2e/x_server.h"
+#include "testing/x11_server.h"
 #include "ui/sdl_platform.h"
 
 namespace startup {

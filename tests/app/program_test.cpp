@@ -5,21 +5,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "display/result_codes.h"
 #include "playback/playback.h"
 #include "screen/ombrel_form.h"
-#include "tests/display/recording_display.h"
-#include "tests/playback/recording_player.h"
-#include "tests/playback/scratch_dir.h"
+#include "testing/faulty_display.h"
+#include "testing/recording_display.h"
+#include "testing/recording_player.h"
+#include "testing/scratch_dir.h"
 #include "ui/headless_platform.h"
 
 namespace ombrel::test {
 namespace {
 
-using Log = std::vector<std::string>;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Operation = RecordingPlayer::Operation;
@@ -35,22 +38,8 @@ Log Lifecycle(ui::HeadlessPlatform& platform) {
 // What the display is asked, in the platform's log: the six steps of the
 // switch to 640 x 480 as the window is first shown, and the restore with the
 // release of what the switch made.
-const Log kFullScreenSetUp = {
-    "create device",
-    "SetCooperativeLevel(0, 0x11)",
-    "SetDisplayMode(640, 480, 16)",
-    "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
-    "GetAttachedSurface(1, 0x4)",
-    "GetDC(1)",
-    "ReleaseDC(1, 0xDC)",
-};
-const Log kFullScreenEnd = {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
-
-Log Joined(std::initializer_list<Log> parts) {
-  Log all;
-  for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+const Log kFullScreenSetUp = FullScreenSetUpCalls(0);
+const Log kFullScreenEnd = FullScreenEndCalls();
 
 // Long enough for the intro to bring up the menu at its ninth tick.
 constexpr auto kIntro = milliseconds(9500);
@@ -66,9 +55,15 @@ class Program : public ::testing::Test {
   }
 
   // The whole program on `platform`, with a display that offers 640 x 480;
-  // its calls go into the platform's log.
-  int Run(ui::HeadlessPlatform& platform, RecordingDisplayScript display = {}) {
+  // its calls go into the platform's log. A `fault` fails that step of the
+  // display on purpose, before the display sees the call.
+  int Run(ui::HeadlessPlatform& platform, RecordingDisplayScript display = {},
+          std::optional<DisplayFault> fault = std::nullopt) {
     RecordingDisplayLibrary library = SwitchingHeadlessDisplay(platform, platform.Log(), std::move(display));
+    if (fault) {
+      FaultyDisplayLibrary faulty(library, *fault);
+      return RunOmbrel(platform, player_, faulty);
+    }
     return RunOmbrel(platform, player_, library);
   }
 
@@ -106,11 +101,56 @@ TEST_F(Program, WithoutTheModeItSaysSoAndRunsInAWindowCentredOnTheDesktop) {
   EXPECT_EQ(Run(platform, display), kExitSuccess);
   EXPECT_EQ(Lifecycle(platform),
             Joined({{"create window \"Ombrel '99\" 674x518"},
-                    Log(kFullScreenSetUp.begin(), kFullScreenSetUp.begin() + 3),
+                    FirstOf(kFullScreenSetUp, 3),
                     {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
                      "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
                      "show window at 175,125", "script ended: close request", "minimize window", "hide window",
                      "destroy window"}}));
+}
+
+// A failure after the switch: the message, then the restore, so the error box
+// and the window come on the desktop's own size again, the window centred.
+TEST_F(Program, AFailureAfterTheSwitchRestoresBeforeTheErrorBoxAndTheWindowComesCentred) {
+  ui::HeadlessPlatform platform({1024, 768});
+  EXPECT_EQ(Run(platform, {}, DisplayFault{DisplayStep::CreateSurface, kDdErrInvalidMode}), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            Joined({{"create window \"Ombrel '99\" 674x518"},
+                    FirstOf(kFullScreenSetUp, 3),
+                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
+                     "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
+                     "show window at 175,125", "script ended: close request", "minimize window", "hide window",
+                     "destroy window"}}));
+  EXPECT_EQ(platform.ScreenSize(), (ui::Size{1024, 768}));
+}
+
+// A desktop that cannot switch modes at all: the error box names the missing
+// library, and nothing is asked of the display.
+TEST_F(Program, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary) {
+  ui::HeadlessPlatform platform({1024, 768});
+  EXPECT_EQ(Run(platform, {}, DisplayFault{DisplayStep::Create, kDdOk, true}), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            (Log{"create window \"Ombrel '99\" 674x518", "message dialog: Nelze inicializovat DirectDraw!",
+                 "error box: Couldn't link to DDRAW.DLL. Check your DirectDraw installation.", "show window at 175,125",
+                 "script ended: close request", "minimize window", "hide window", "destroy window"}));
+}
+
+// A restore that fails in the failure path: its failure reaches the error
+// box in place of the first, the display stays at 640 x 480 so the window is
+// placed at the corner, and the destroy handler restores at the end.
+TEST_F(Program, ARestoreThatFailsInTheFailurePathIsReportedAndTheDestroyHandlerRestoresLater) {
+  ui::HeadlessPlatform platform({1024, 768});
+  RecordingDisplayScript display;
+  display.codes["RestoreDisplayMode"] = kDdErrGeneric;  // the first time only
+  EXPECT_EQ(Run(platform, display, DisplayFault{DisplayStep::GetDC, kDdErrCantCreateDc}), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            Joined({{"create window \"Ombrel '99\" 674x518"},
+                    FirstOf(kFullScreenSetUp, 5),
+                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",
+                     "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
+                     "show window at 0,0", "script ended: close request", "minimize window", "hide window"},
+                    kFullScreenEnd,
+                    {"destroy window"}}));
+  EXPECT_EQ(platform.ScreenSize(), (ui::Size{1024, 768})) << "the desktop's own mode is back";
 }
 
 // A restore that fails as the screen is destroyed: the failure goes to the
@@ -287,6 +327,25 @@ TEST_F(Program, TheSystemsEndNoticeStopsTheProgramWithExitCodeZero) {
   platform.PostAction([&] { ADD_FAILURE() << "the loop went on after the end notice"; });
 
   EXPECT_EQ(Run(platform), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
+                                         kFullScreenSetUp,
+                                         {"show window at 0,0", "hide window"},
+                                         kFullScreenEnd,
+                                         {"destroy window"}}));
+}
+
+// A platform that can wait for no more events: the main screen goes as on
+// every way out, the desktop's mode restored, and the failure passes on to
+// the caller, which reports it.
+TEST_F(Program, APlatformThatCanWaitForNoMoreEventsEndsTheProgramInOrderAndPassesTheFailureOn) {
+  ui::HeadlessPlatform platform;
+  platform.PostAction([] { throw std::runtime_error("no more events"); });
+  try {
+    Run(platform);
+    ADD_FAILURE() << "the program returned";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "no more events");
+  }
   EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
                                          kFullScreenSetUp,
                                          {"show window at 0,0", "hide window"},

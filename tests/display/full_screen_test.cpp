@@ -1,21 +1,18 @@
 // The set-up and restore of full screen against a recording display: the
 // order of the steps, the texts of their failures, what the user is shown
-// and what goes on after a failure; and on the headless platform, the same
-// failure path through the shell's dispatch and error box.
+// and what goes on after a failure. The same paths through the program's
+// shell, its error box and the window's placement are the program tests'.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "display/faulty_display.h"
 #include "display/full_screen.h"
 #include "shell/shell.h"
+#include "testing/faulty_display.h"
+#include "testing/recording_display.h"
 #include "testing/recording_shell.h"
-#include "tests/display/recording_display.h"
-#include "ui/application.h"
-#include "ui/headless_platform.h"
 
 namespace ombrel::test {
 namespace {
@@ -30,26 +27,10 @@ struct Fields {
   FullScreenFields Refs() { return {DirectDrawObject, PrimarySurface, BackSurface}; }
 };
 
-const Log kSetUp = {
-    "create device",
-    "SetCooperativeLevel(7, 0x11)",
-    "SetDisplayMode(640, 480, 16)",
-    "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
-    "GetAttachedSurface(1, 0x4)",
-    "GetDC(1)",
-    "ReleaseDC(1, 0xDC)",
-};
-const Log kEnd = {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
+const Log kSetUp = FullScreenSetUpCalls(kWindow);
+const Log kEnd = FullScreenEndCalls();
 const Log kNoSurfaces = {"RestoreDisplayMode", "release device"};
 const std::string kDialog = "ShowMessageDialog(Nelze inicializovat DirectDraw!)";
-
-Log Joined(std::initializer_list<Log> parts) {
-  Log all;
-  for (const Log& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 RecordingDisplayScript Answering(const std::string& call, ResultCode code) {
   RecordingDisplayScript script;
@@ -62,8 +43,6 @@ RecordingDisplayScript NamingAttached(SurfaceId surface) {
   script.attachedAnswer = surface;
   return script;
 }
-
-Log FirstOf(const Log& log, std::size_t count) { return Log(log.begin(), log.begin() + count); }
 
 // Runs the set-up, which must fail, and gives the text of what passed on.
 std::string FailureOfStart(Fields& fields, DisplayLibrary& library, Shell& shell) {
@@ -233,81 +212,6 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   EXPECT_THROW(StartFullScreen(fields.Refs(), library, kWindow, shell), OrderlyStopped);
   EXPECT_EQ(log, Joined({FirstOf(kSetUp, 5), {kDialog, "OrderlyStop"}}));
   EXPECT_NE(fields.DirectDrawObject, nullptr);
-}
-
-// The whole path on the headless platform: a form whose show handler sets up
-// full screen and whose destroy handler ends it, the shell's real dispatch,
-// message dialog and error box, and the placement after the show handler.
-// The shell is the program's own.
-class FullScreenForm final : public ui::Form {
- public:
-  FullScreenForm(ui::Application& app, DisplayLibrary& library, Shell& shell)
-      : ui::Form(app,
-                 {.caption = "Ombrel", .clientSize = {674, 518}, .designPosition = {}, .colour = 0, .icon = nullptr}) {
-    OnShow = [this, &library, &shell](ui::Form&) {
-      if (fields.DirectDrawObject == nullptr) {
-        StartFullScreen(fields.Refs(), library, kWindow, shell);
-      }
-    };
-    OnDestroy = [this](ui::Form&) { EndFullScreen(fields.Refs()); };
-  }
-  Fields fields;
-};
-
-Log RunHeadless(const std::optional<DisplayFault>& fault, RecordingDisplayScript script) {
-  ui::HeadlessPlatform platform({1024, 768});
-  script.onSwitched = [&] { platform.SetScreenSize({640, 480}); };
-  script.onRestored = [&] { platform.SetScreenSize({1024, 768}); };
-  RecordingDisplayLibrary real(platform.Log(), std::move(script));
-  FaultyDisplayLibrary faulty(real, fault.value_or(DisplayFault{}));
-  DisplayLibrary& library = fault ? static_cast<DisplayLibrary&>(faulty) : real;
-  {
-    ui::Application app(platform);
-    app.SetTitle("Ombrel '99");
-    ProgramShell shell(app);
-    app.CreateForm<FullScreenForm>(library, shell);
-    app.Run();
-    app.Shutdown();
-  }
-  Log log = platform.Log();
-  std::erase_if(log, [](const std::string& line) {
-    return line.starts_with("create window") || line.starts_with("script ended");
-  });
-  return log;
-}
-
-TEST(FullScreenOnTheShell, SuccessPlacesTheWindowAtTheCornerAndTheDestroyHandlerRestores) {
-  EXPECT_EQ(RunHeadless(std::nullopt, RecordingDisplayScript()),
-            Joined({kSetUp, {"show window at 0,0", "hide window"}, kEnd, {"destroy window"}}));
-}
-
-TEST(FullScreenOnTheShell, AFailureAfterTheSwitchShowsTheMessageRestoresThenTheErrorBoxThenTheWindowCentred) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::CreateSurface, kDdErrInvalidMode}, RecordingDisplayScript()),
-            Joined({FirstOf(kSetUp, 3),
-                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
-                     "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
-                     "show window at 175,125", "hide window", "destroy window"}}));
-}
-
-TEST(FullScreenOnTheShell, WithoutModeSwitchingTheErrorBoxNamesTheMissingLibrary) {
-  EXPECT_EQ(RunHeadless(DisplayFault{DisplayStep::Create, kDdOk, true}, RecordingDisplayScript()),
-            (Log{"message dialog: Nelze inicializovat DirectDraw!",
-                 "error box: Couldn't link to DDRAW.DLL. Check your DirectDraw installation.", "show window at 175,125",
-                 "hide window", "destroy window"}));
-}
-
-// A restore that fails in the failure path: its failure reaches the error
-// box in place of the first, the display stays at 640 x 480 so the window is
-// placed at the corner, and the destroy handler restores at the end.
-TEST(FullScreenOnTheShell, AFailingRestoreInTheFailurePathIsReportedAndTheDestroyHandlerRestoresLater) {
-  EXPECT_EQ(
-      RunHeadless(DisplayFault{DisplayStep::GetDC, kDdErrCantCreateDc}, Answering("RestoreDisplayMode", kDdErrGeneric)),
-      Joined({FirstOf(kSetUp, 5),
-              {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode",
-               "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
-               "show window at 0,0", "hide window"},
-              kEnd,
-              {"destroy window"}}));
 }
 
 }  // namespace

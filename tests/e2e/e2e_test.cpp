@@ -12,9 +12,9 @@
 #include <ostream>
 #include <string>
 
+#include "testing/e2e_harness.h"
 #include "testing/print_geometry.h"
-#include "tests/e2e/harness.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/xm_fixture.h"
 #include "ui/dialog_layout.h"
 
 namespace ombrel::e2e {

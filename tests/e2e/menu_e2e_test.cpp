@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "playback/playback.h"
 #include "screen/element_table.h"
-#include "tests/e2e/harness.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/e2e_harness.h"
+#include "testing/print_geometry.h"
+#include "testing/xm_fixture.h"
+#include "ui/dialog_layout.h"
 #include "ui/resource_formats.h"
 
 namespace ombrel::e2e {
@@ -213,6 +219,54 @@ INSTANTIATE_TEST_SUITE_P(
                     "MIDAS error: No audio output is available: the sound system could not be started"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Songs not found: the box says only that, and the line on stderr names the
+// folder they were looked for in, the current directory's, in the case it is
+// written on the disk.
+struct SongFolderCase {
+  const char* name;
+  std::function<std::filesystem::path(const std::filesystem::path& folder)> prepare;  // gives the song folder
+};
+
+void PrintTo(const SongFolderCase& row, std::ostream* out) { *out << row.name; }
+
+class SongsNotFound : public testing::TestWithParam<SongFolderCase> {};
+
+TEST_P(SongsNotFound, TheLineOnStderrNamesTheFolderLookedIn) {
+  XServer x;
+  std::filesystem::path songFolder;
+  ProgramUnderTest program(&x, Preparing([&](const std::filesystem::path& folder) {
+    // The program's current directory, as it reads it (links resolved).
+    songFolder = std::filesystem::canonical(folder) / GetParam().prepare(folder);
+  }));
+
+  const auto box = x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kStartTimeout);
+  ASSERT_TRUE(box) << "no message came up; stderr:\n" << program.Stderr();
+  EXPECT_EQ(program.Stderr(),
+            std::string(kTitle) + ": Songy nebyly nalezeny! (looked for in " + songFolder.string() + ")\n");
+  // The box holds the message alone, on one line: with the folder's name it
+  // would be broken into two at least.
+  const ui::DialogMetrics metrics = ui::DialogMetrics::ForResolution(96, ui::DialogIcon::None);
+  EXPECT_LT(box->frame.height, 2 * metrics.margin + metrics.buttonGap + metrics.button.height + 2 * 12)
+      << testing::PrintToString(box->frame);
+  Input(x).KeyTo(box->id, "Return");
+  EXPECT_TRUE(EndsWith(program, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SongsNotFound,
+                         testing::Values(SongFolderCase{"NoSongFolder",
+                                                        [](const std::filesystem::path& folder) {
+                                                          std::filesystem::remove_all(folder / "MUSICDAT");
+                                                          return std::filesystem::path("MUSICDAT");
+                                                        }},
+                                         SongFolderCase{"ASongMissingFromAFolderInLowerCase",
+                                                        [](const std::filesystem::path& folder) {
+                                                          std::filesystem::rename(folder / "MUSICDAT",
+                                                                                  folder / "musicdat");
+                                                          std::filesystem::remove(folder / "musicdat" / "sweet.xm");
+                                                          return std::filesystem::path("musicdat");
+                                                        }}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(Startup, ADesktopAt100DpiIsAccepted) {
   XServer x;
   x.SetResources("Xft.dpi: 100\n");
@@ -266,27 +320,35 @@ TEST(Keys, HoldingEscWithAutoRepeatActsOnceOnTheRealRelease) {
   EXPECT_TRUE(EndsCleanly(program));
 }
 
-// Polls the window and the sound side by side after a close, and says which
-// went first: the window must leave the screen before the music stops.
+// Polls the sound and the window side by side after a close, and says which
+// went first: the window must leave the screen before the music stops. Each
+// round looks at the sound first and at the window after it, so a round that
+// finds the music stopped and the window still on the screen proves the
+// wrong order; a round that is held up between the two looks proves nothing
+// either way, and the test's own delays cannot fail it.
 testing::AssertionResult WindowLeavesBeforeTheMusicStops(XServer& x, ProgramUnderTest& program,
                                                          const TopLevelWindow& window) {
-  std::optional<Clock::time_point> windowGone, silent;
+  bool windowGone = false, silent = false;
+  std::optional<milliseconds> stoppedWhileShown;
+  const Clock::time_point start = Clock::now();
   const std::uintmax_t tail = 48000 * 8 / 50;  // the last 20 ms written
   PollUntil(
       [&] {
+        const std::uintmax_t size = program.Audio().bytes / 4 * 4;
+        silent = silent || (size > tail && program.Audio(size - tail).Silent());
         bool viewable = false;
         for (const TopLevelWindow& w : x.TopLevelWindows()) viewable = viewable || (w.id == window.id && w.viewable);
-        if (!viewable && !windowGone) windowGone = Clock::now();
-        const std::uintmax_t size = program.Audio().bytes / 4 * 4;
-        if (!silent && size > tail && program.Audio(size - tail).Silent()) silent = Clock::now();
+        windowGone = windowGone || !viewable;
+        if (silent && !windowGone && !stoppedWhileShown) {
+          stoppedWhileShown = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        }
         return windowGone && silent;
       },
       kExitTimeout, milliseconds(2));
   if (!windowGone) return testing::AssertionFailure() << "the window stayed on the screen";
-  if (silent && *silent < *windowGone)
-    return testing::AssertionFailure() << "the music stopped "
-                                       << std::chrono::duration_cast<milliseconds>(*windowGone - *silent).count()
-                                       << " ms before the window left the screen";
+  if (stoppedWhileShown)
+    return testing::AssertionFailure() << "the music had stopped while the window was still on the screen, "
+                                       << stoppedWhileShown->count() << " ms after the close";
   return testing::AssertionSuccess();
 }
 
@@ -389,6 +451,103 @@ TEST(WindowManager, TheMessageBoxStaysAboveTheMenuAndKeepsTheKeyboard) {
   input.Key("Return");
   EXPECT_TRUE(EndsWith(program, 1));
 }
+
+// The message box and the error box are framed as dialogs of a fixed size:
+// the window manager lets the user move and close them, and offers nothing
+// to resize or maximise them with, nor, where it reads the boxes' Motif
+// hints (Fluxbox here), to minimise them. Openbox gives every dialog its
+// minimise button whatever the window asks (and minimises the owner with
+// it), so under Openbox the minimise action is not looked at.
+enum class Box {
+  MessageAtStart,      // a refusal, before the main window exists
+  MessageOverTheMenu,  // an audio failure, modal for the shown main window
+  ErrorBox,            // the failed full screen's second box, with its stop icon
+};
+
+struct DialogFrameCase {
+  const char* name;
+  WindowManagerProgram manager;
+  Box box;
+};
+
+void PrintTo(const DialogFrameCase& row, std::ostream* out) { *out << row.name; }
+
+testing::AssertionResult FramedAsAFixedSizeDialog(XServer& x, unsigned long box, WindowManagerProgram manager) {
+  const auto has = [](const std::vector<std::string>& actions, std::string_view action) {
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+  };
+  std::vector<std::string> actions;
+  // The manager lists the actions once it has taken the window on.
+  PollUntil(
+      [&] {
+        actions = x.AllowedActions(box);
+        return has(actions, "_NET_WM_ACTION_CLOSE");
+      },
+      kDrawTimeout);
+  std::vector<std::string> wrong;
+  for (const char* wanted : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"})
+    if (!has(actions, wanted)) wrong.push_back(std::string("lacks ") + wanted);
+  std::vector<std::string> forbidden = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                        "_NET_WM_ACTION_RESIZE"};
+  if (manager != WindowManagerProgram::Openbox) forbidden.emplace_back("_NET_WM_ACTION_MINIMIZE");
+  for (const std::string& action : forbidden)
+    if (has(actions, action)) wrong.push_back("offers " + action);
+  if (wrong.empty()) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure() << "the box's frame";
+  for (const std::string& w : wrong) failure << " " << w << ";";
+  failure << " its allowed actions are:";
+  for (const std::string& a : actions) failure << " " << a;
+  return failure;
+}
+
+class DialogFrame : public testing::TestWithParam<DialogFrameCase> {};
+
+TEST_P(DialogFrame, MovesAndClosesButNeverGrowsOrMinimises) {
+  const DialogFrameCase& c = GetParam();
+  const bool fullScreenFails = c.box == Box::ErrorBox;
+  XServer x(fullScreenFails ? ui::Size{1024, 768} : kFullScreenSize);
+  WindowManager wm(x, c.manager);
+  ProgramUnderTest program(&x, Preparing([&](const std::filesystem::path& folder) {
+    if (c.box == Box::MessageAtStart) std::filesystem::remove(folder / "MUSICDAT" / "yeah.xm");
+    if (c.box == Box::MessageOverTheMenu) std::ofstream(folder / "MUSICDAT" / "alabaste.xm") << "this is no module";
+  }));
+  const auto isBox = [&](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; };
+
+  if (c.box == Box::MessageOverTheMenu) {
+    const TopLevelWindow window = program.WaitForMainWindow(x);
+    ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+    Input(x).Click(OnScreen(window, Inside("Alabaster2")));
+  }
+  if (fullScreenFails) {
+    const auto message = x.WaitForWindow(isBox, kStartTimeout);
+    ASSERT_TRUE(message) << "no message came up; stderr:\n" << program.Stderr();
+    Input(x).KeyTo(message->id, "Return");
+    ASSERT_TRUE(x.WaitUntilGone(message->id, kExitTimeout));
+  }
+  const auto box = x.WaitForWindow(isBox, kStartTimeout);
+  ASSERT_TRUE(box) << "no box came up; stderr:\n" << program.Stderr();
+  EXPECT_TRUE(FramedAsAFixedSizeDialog(x, box->id, c.manager));
+
+  Input(x).KeyTo(box->id, "Return");
+  ASSERT_TRUE(x.WaitUntilGone(box->id, kExitTimeout));
+  if (fullScreenFails) {
+    x.SendCloseRequest(program.WaitForMainWindow(x).id);
+    EXPECT_TRUE(EndsCleanly(program));
+  } else {
+    EXPECT_TRUE(EndsWith(program, 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, DialogFrame,
+    testing::Values(
+        DialogFrameCase{"OpenboxMessageAtStart", WindowManagerProgram::Openbox, Box::MessageAtStart},
+        DialogFrameCase{"OpenboxMessageOverTheMenu", WindowManagerProgram::Openbox, Box::MessageOverTheMenu},
+        DialogFrameCase{"OpenboxErrorBox", WindowManagerProgram::Openbox, Box::ErrorBox},
+        DialogFrameCase{"FluxboxMessageAtStart", WindowManagerProgram::Fluxbox, Box::MessageAtStart},
+        DialogFrameCase{"FluxboxMessageOverTheMenu", WindowManagerProgram::Fluxbox, Box::MessageOverTheMenu},
+        DialogFrameCase{"FluxboxErrorBox", WindowManagerProgram::Fluxbox, Box::ErrorBox}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace ombrel::e2e

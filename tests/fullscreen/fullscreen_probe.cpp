@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "display/faulty_display.h"
 #include "display/full_screen.h"
 #include "display/sdl_display.h"
+#include "testing/faulty_display.h"
 #include "testing/recording_shell.h"
 #include "ui/image.h"
 #include "ui/sdl_platform.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/x_server.h"
-#include "tests/fullscreen/xorg_dummy.h"
+#include "testing/child_process.h"
+#include "testing/x11_server.h"
+#include "testing/x11_xorg_dummy.h"
 
 namespace ombrel::fullscreen {
 namespace {
@@ -141,7 +141,10 @@ TEST_F(FullScreenOnXorg, SwitchesTo640By480WithTheWindowAtTheCornerAndRestoresOn
   EXPECT_TRUE(status->Clean()) << status->Describe() << "\n" << probe->Said();
   EXPECT_EQ(probe->WaitForLine("restored", milliseconds(0)), "restored on 1024x768");
   EXPECT_EQ(server_->CurrentMode(), kDesktop) << "restored before the process had gone";
-  EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, server_->DisplayName()), 0) << "the disarmed guardian ends with the program";
+  // The program does not wait for its disarmed guardian, which ends on its
+  // own within its second.
+  EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, server_->DisplayName()) == 0; }, kGuardianPromise))
+      << "the disarmed guardian outlived the program by more than a second";
 }
 
 // A process killed outright, or dying of a crash signal, restores nothing;
@@ -198,7 +201,8 @@ TEST_F(FullScreenOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenRest
   const auto frame = server_->WindowFrame("Ombrel probe");
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(*frame, (ui::Rect{175, 125, 674, 518})) << "the window is back at its own size";
-  EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, server_->DisplayName()), 0);
+  EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, server_->DisplayName()) == 0; }, kGuardianPromise))
+      << "the guardian of the failed set-up is still there";
 }
 
 // Xvfb offers its one mode: a desktop of another size fails at the mode with
@@ -232,7 +236,7 @@ TEST(FullScreenOnXvfb, OnlyADesktopOfExactly640By480OffersTheMode) {
 }
 
 // Without RandR no program can switch the mode: the set-up fails at its
-// first step, as it did without the display library.
+// first step, with the text for a display library that cannot be found.
 TEST(FullScreenOnXvfb, WithoutRandrTheFirstStepFindsNoDisplayLibrary) {
   XvfbWithoutRandr server;
   Probe probe(server.DisplayName());

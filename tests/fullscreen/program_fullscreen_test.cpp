@@ -2,11 +2,14 @@
 // driver): full screen at 640 x 480 with the menu at the display's corner and
 // the pointer on its titles; the desktop's own 1024 x 768 back before the
 // process has gone, on every way out the program has; back through the
-// guardian within a second after SIGKILL and a crash signal; and a failure
-// right after the switch, through the display layer's seam.
+// guardian within a second after SIGKILL and a crash signal; a failure right
+// after the switch, through the display layer's seam, after which the
+// guardian is gone and reaped while the program goes on; and an event loop
+// that can wait for no more events.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +19,9 @@
 #include <thread>
 
 #include "screen/element_table.h"
-#include "tests/e2e/harness.h"
-#include "tests/fullscreen/xorg_dummy.h"
+#include "testing/e2e_harness.h"
+#include "testing/x11_xorg_dummy.h"
+#include "tests/fullscreen/process_table.h"
 
 namespace ombrel::fullscreen {
 namespace {
@@ -53,15 +57,17 @@ RgbImage MenuOnTheDisplay(std::string_view lit) {
 
 std::string SizeText(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
-// A copy of the program in its scratch folder, without the guardian beside
-// it: whatever restores the desktop's mode then is the program itself.
-e2e::ProgramOptions WithoutGuardian(e2e::ProgramOptions options = {}) {
+// A copy of the program (the real one unless `program` names another) in its
+// scratch folder, without the guardian beside it: whatever restores the
+// desktop's mode then is the program itself.
+e2e::ProgramOptions WithoutGuardian(e2e::ProgramOptions options = {},
+                                    const std::filesystem::path& program = OMBREL99_PATH) {
   auto prepare = std::move(options.prepare);
-  options.prepare = [prepare](const std::filesystem::path& folder) {
-    std::filesystem::copy_file(OMBREL99_PATH, folder / "ombrel99");
+  options.prepare = [prepare, program](const std::filesystem::path& folder) {
+    std::filesystem::copy_file(program, folder / program.filename());
     if (prepare) prepare(folder);
   };
-  options.program = "ombrel99";
+  options.program = program.filename();
   return options;
 }
 
@@ -280,9 +286,34 @@ TEST_F(ProgramOnXorg, AFailureAfterTheSwitchShowsTheMessageAt640By480ThenTheErro
 
   const TopLevelWindow window = program.WaitForMainWindow(*x_);
   EXPECT_EQ(window.frame, (ui::Rect{175, 125, kWindowSize.width, kWindowSize.height}));
+  // The guardian of the failed set-up was told the display is back, and has
+  // gone: nothing of it is left, no zombie either, while the program runs on
+  // in its window.
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        return std::ranges::none_of(ChildrenOf(program.Process().Pid()),
+                                    [](const ProcessEntry& child) { return child.name.starts_with("ombrel99-guard"); });
+      },
+      kGuardianPromise))
+      << "the program still has its guardian as a child";
   x_->SendCloseRequest(window.id);
   EXPECT_TRUE(e2e::EndsCleanly(program));
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+}
+
+// SDL can wait for no more events (its event queue goes at the first key):
+// the program ends with the failure's message and code 1, and gives the
+// desktop's mode back itself, as it runs without its guardian here.
+TEST_F(ProgramOnXorg, AnEventLoopThatCannotWaitEndsTheProgramWithItsMessageAndTheDesktopsMode) {
+  ProgramUnderTest program(x_.get(), WithoutGuardian({}, FAILING_WAIT_PROGRAM_PATH));
+  const TopLevelWindow window = WaitForFullScreen(program);
+  Input(*x_).KeyTo(window.id, "space");
+  EXPECT_TRUE(e2e::EndsWith(program, 1));
+  EXPECT_NE(program.Stderr().find("ombrel99: The event loop cannot go on: SDL could not wait for the next event (The "
+                                  "event system has been shut down).\n"),
+            std::string::npos)
+      << program.Stderr();
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop) << "the program left the display at " << SizeText(xorg_->CurrentMode());
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "app/program.h"
-#include "display/faulty_display.h"
 #include "display/mode_guardian.h"
 #include "display/sdl_display.h"
 #include "playback/openmpt_player.h"
+#include "testing/faulty_display.h"
 #include "ui/sdl_platform.h"
 
 int main() {

@@ -1,8 +1,9 @@
 # The Debian package, looked at without installing it on this machine: its
 # fields, dependencies computed from the binary (each library the program
 # links, with the versions dpkg-shlibdeps found, and no sanitizer runtime),
-# the same files as the staged installation, and an install and purge into a
-# private dpkg root that leaves nothing behind.
+# the same files as the staged installation, an install and purge into a
+# private dpkg root that leaves nothing behind, and Debian's own check of
+# packages (lintian) with neither an error nor a warning.
 # Arguments: DEB_DIR, STAGE, APP_ID, SOURCE_DIR, VERSION, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
 set(failures)
@@ -115,6 +116,19 @@ if(EXISTS ${root}/usr OR left)
   fail("dpkg --purge left behind: usr/ ${left}")
 endif()
 file(REMOVE_RECURSE ${root})
+
+# Lintian reads only the package, so it runs offline; run as root, as in CI,
+# it says on stderr that it would rather not, and goes on.
+find_program(lintian lintian)
+if(NOT lintian)
+  fail("lintian is not installed (scripts/setup.sh test installs it)")
+else()
+  execute_process(COMMAND ${lintian} --fail-on error,warning ${debs}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    fail("lintian finds errors or warnings (exit ${result}):\n${out}${err}")
+  endif()
+endif()
 
 if(failures)
   list(JOIN failures "\n  " text)

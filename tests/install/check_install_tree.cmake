@@ -1,8 +1,9 @@
 # The staged installation (prefix /usr under STAGE) holds exactly the program,
 # the bundled songs unchanged, the icons at their sizes, a desktop entry that
-# starts the program in the songs' folder and validates, and AppStream
-# metadata that validates.
-# Arguments: STAGE, APP_ID, SOURCE_DIR.
+# starts the program in the songs' folder and validates, AppStream metadata
+# that validates, a changelog whose latest release is the project's version,
+# and a machine-readable copyright file with the licence in LICENSE.
+# Arguments: STAGE, APP_ID, SOURCE_DIR, VERSION.
 cmake_minimum_required(VERSION 3.25)
 set(failures)
 macro(fail text)
@@ -77,6 +78,29 @@ if(EXISTS ${metainfo})
     string(FIND "${text}" "${wanted}" at)
     if(at EQUAL -1)
       fail("the metainfo lacks ${wanted}")
+    endif()
+  endforeach()
+endif()
+
+set(changelog ${prefix}/share/doc/ombrel99/changelog.gz)
+if(EXISTS ${changelog})
+  execute_process(COMMAND gzip -dc ${changelog} COMMAND dpkg-parsechangelog -l- -S Version
+                  OUTPUT_VARIABLE released OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT released STREQUAL VERSION)
+    fail("the changelog's latest release is '${released}', the project's version ${VERSION}: add an entry")
+  endif()
+endif()
+
+set(copyright ${prefix}/share/doc/ombrel99/copyright)
+if(EXISTS ${copyright})
+  file(READ ${copyright} text)
+  file(STRINGS ${SOURCE_DIR}/LICENSE license_lines REGEX "^Permission")
+  foreach(wanted IN ITEMS "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                          "\nFiles: *\nCopyright: 2026 Ombrel '99 maintainers\nLicense: Expat\n"
+                          "\nLicense: Expat\n ${license_lines}\n" "\nLicense: OFL-1.1\n")
+    string(FIND "${text}" "${wanted}" at)
+    if(at EQUAL -1)
+      fail("the copyright file lacks \"${wanted}\"")
     endif()
   endforeach()
 endif()

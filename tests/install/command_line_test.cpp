@@ -1,14 +1,14 @@
-// The command line: --help and --version answer and exit 0 without a display,
-// anything else is refused on one line with a non-zero exit, and no
-// arguments at all still means the menu (which, without a display, ends with
-// the display message as before).
+// The command line: --help and --version, and their short forms -h and -V,
+// answer and exit 0 without a display; anything else is refused on one line
+// with exit code 2; and no arguments at all means the menu (which, without a
+// display, ends with the display message).
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 #include "tests/install/scratch_folder.h"
 
 namespace ombrel::install_test {
@@ -57,21 +57,26 @@ TEST_P(CommandLine, AnswersWithoutOpeningAWindow) {
   }
 }
 
+const std::string kHelpText =
+    "Usage: ombrel99 [-h | --help | -V | --version]\n"
+    "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
+    "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
+    "current directory.\n";
+const std::string kVersionText = "Ombrel '99 " OMBREL_VERSION "\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
     testing::Values(
-        CommandLineCase{"Help",
-                        {"--help"},
-                        0,
-                        "Usage: ombrel99 [--help | --version]\n"
-                        "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
-                        "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
-                        "current directory.\n",
-                        ""},
-        CommandLineCase{"Version", {"--version"}, 0, "Ombrel '99 " OMBREL_VERSION "\n", ""},
+        CommandLineCase{"Help", {"--help"}, 0, kHelpText, ""}, CommandLineCase{"ShortHelp", {"-h"}, 0, kHelpText, ""},
+        CommandLineCase{"Version", {"--version"}, 0, kVersionText, ""},
+        CommandLineCase{"ShortVersion", {"-V"}, 0, kVersionText, ""},
         CommandLineCase{
             "UnknownOption", {"--fullscreen"}, 2, "", "ombrel99: unknown argument \"--fullscreen\"" + kRefusal},
-        CommandLineCase{"ShortOption", {"-h"}, 2, "", "ombrel99: unknown argument \"-h\"" + kRefusal},
+        CommandLineCase{"UnknownShortOption", {"-x"}, 2, "", "ombrel99: unknown argument \"-x\"" + kRefusal},
+        CommandLineCase{"LowerCaseV", {"-v"}, 2, "", "ombrel99: unknown argument \"-v\"" + kRefusal},
+        CommandLineCase{"ShortFormsTogether", {"-hV"}, 2, "", "ombrel99: unknown argument \"-hV\"" + kRefusal},
+        CommandLineCase{
+            "SomethingAfterShortVersion", {"-V", "-h"}, 2, "", "ombrel99: unknown argument \"-h\"" + kRefusal},
         CommandLineCase{
             "AFileName", {"MUSICDAT/brain.xm"}, 2, "", "ombrel99: unknown argument \"MUSICDAT/brain.xm\"" + kRefusal},
         CommandLineCase{

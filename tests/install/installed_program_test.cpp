@@ -4,7 +4,6 @@
 // up and a click on a title is heard.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
-#include "tests/e2e/x_server.h"
+#include "testing/child_process.h"
+#include "testing/e2e_harness.h"
+#include "testing/screen_image.h"
+#include "testing/x11_server.h"
 #include "tests/install/scratch_folder.h"
 
 namespace ombrel::install_test {
@@ -22,6 +22,7 @@ namespace {
 
 using e2e::ChildProcess;
 using e2e::LaunchOptions;
+using e2e::MeasureAudio;
 using e2e::milliseconds;
 using e2e::PollUntil;
 
@@ -50,20 +51,6 @@ std::map<std::string, std::string> ReadDesktopEntry(const std::filesystem::path&
     }
   }
   return keys;
-}
-
-// The loudest sample so far in SDL's disk audio output (48 kHz stereo float).
-float PeakOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  float peak = 0.0F;
-  float samples[4096];
-  while (in) {
-    in.read(reinterpret_cast<char*>(samples), sizeof samples);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(in.gcount()) / sizeof(float); ++i) {
-      if (std::isfinite(samples[i])) peak = std::max(peak, std::abs(samples[i]));
-    }
-  }
-  return peak;
 }
 
 TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
@@ -119,7 +106,7 @@ TEST(InstalledProgram, StartedAsTheDesktopEntrySaysItFindsTheBundledSongs) {
                         window->frame.top + kFirstTitle.top + kFirstTitle.height / 2};
   e2e::Input(x).MoveTo(title);
   e2e::Input(x).Click(title);
-  EXPECT_TRUE(PollUntil([&] { return PeakOf(scratch.Path() / "audio.raw") > 1.0e-3F; }, kAudioTimeout))
+  EXPECT_TRUE(PollUntil([&] { return MeasureAudio(scratch.Path() / "audio.raw").Audible(); }, kAudioTimeout))
       << "no sound after a click on the first title";
 
   x.SendCloseRequest(window->id);

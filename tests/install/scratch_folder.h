@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 
 namespace ombrel::install_test {
 

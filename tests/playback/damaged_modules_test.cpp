@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@
 #include "playback/module_checks.h"
 #include "playback/openmpt_player.h"
 #include "playback/player_errors.h"
-#include "tests/playback/scratch_dir.h"
+#include "playback/song_files.h"
+#include "testing/scratch_dir.h"
 
 namespace ombrel::test {
 namespace {
@@ -108,6 +110,8 @@ TEST(DamagedModules, AreRefusedWithTheReasonWhateverTheirFormat) {
   };
   const ScratchDir scratch;
   OpenMptPlayer player(AudioOutput::Offline);
+  // The message names the file the way the system writes paths.
+  const std::string shown = PathText(std::filesystem::path("MUSICDAT") / "song.xm");
   for (const ModuleCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(player.MIDASinit());
@@ -121,7 +125,7 @@ TEST(DamagedModules, AreRefusedWithTheReasonWhateverTheirFormat) {
       EXPECT_EQ(module, 0U);
       EXPECT_EQ(player.MIDASgetLastError(), static_cast<PlayerErrorNumber>(c.code));
       EXPECT_EQ(std::string(player.MIDASgetErrorMessage(player.MIDASgetLastError())),
-                "The song file \"MUSICDAT/song.xm\" is damaged and could not be loaded (" + c.reason + ").");
+                "The song file \"" + shown + "\" is damaged and could not be loaded (" + c.reason + ").");
     }
     player.MIDASclose();
   }

@@ -28,10 +28,11 @@
 #include "playback/playback.h"
 #include "playback/player_errors.h"
 #include "playback/song_files.h"
+#include "testing/audio_measures.h"
 #include "testing/poll_until.h"
 #include "testing/recording_shell.h"
-#include "tests/playback/scratch_dir.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/scratch_dir.h"
+#include "testing/xm_fixture.h"
 
 namespace ombrel::test {
 namespace {
@@ -72,24 +73,6 @@ std::vector<float> Render(OpenMptPlayer& player, double seconds) {
   std::vector<float> out(static_cast<std::size_t>(seconds * kRate) * 2);
   player.RenderOffline(out);
   return out;
-}
-
-float Peak(std::span<const float> samples) {
-  float peak = 0.0F;
-  for (const float s : samples) {
-    peak = std::max(peak, std::abs(s));
-  }
-  return peak;
-}
-
-// The largest step between neighbouring samples of one channel: a click shows
-// as a step far larger than the waveform itself ever makes.
-float LargestStep(std::span<const float> interleaved) {
-  float step = 0.0F;
-  for (std::size_t i = 2; i < interleaved.size(); ++i) {
-    step = std::max(step, std::abs(interleaved[i] - interleaved[i - 2]));
-  }
-  return step;
 }
 
 // The same module rendered by libopenmpt alone, looping, from its beginning.

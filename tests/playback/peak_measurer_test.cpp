@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "testing/poll_until.h"
-#include "tests/playback/xm_fixture.h"
+#include "testing/xm_fixture.h"
 
 namespace ombrel::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,9 +12,9 @@
 
 #include "playback/playback.h"
 #include "shell/shell.h"
+#include "testing/recording_player.h"
 #include "testing/recording_shell.h"
-#include "tests/playback/recording_player.h"
-#include "tests/playback/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace ombrel::test {
 namespace {
@@ -203,7 +204,14 @@ TEST(ShellDeathTest, AnOrderlyStopThatComesBackEndsTheProcess) {
   // A shell whose stop comes back, against the promise that it never does.
   RecordingShell shell(OnMessage::Keep, OnStop::Return);
   Playback playback(player, shell);
-  EXPECT_DEATH(playback.ReportAudioFailure(), "");
+  // The stop says it came back, and the guard behind it aborts the process
+  // (on Windows abort() ends it with exit code 3).
+#ifdef _WIN32
+  const auto aborted = ::testing::ExitedWithCode(3);
+#else
+  const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
+  EXPECT_EXIT(playback.ReportAudioFailure(), aborted, "orderly stop: the process ends here");
 }
 
 TEST(SongTableTest, TheIntroAndTheStartUpUseTheirOwnSongs) {

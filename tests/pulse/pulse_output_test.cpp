@@ -21,7 +21,7 @@
 
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
-#include "testing/monitor_recorder.h"
+#include "testing/pulse_monitor_recorder.h"
 #include "testing/poll_until.h"
 #include "testing/recording_checks.h"
 #include "testing/song_player_process.h"

@@ -2,12 +2,9 @@
 // own server with a null sink, records the sink's monitor, and drives a song
 // player process (pulse_song_player) that it can stall with SIGSTOP and
 // whose server it can take away.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,9 +26,9 @@
 
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
+#include "testing/audio_measures.h"
+#include "testing/child_process.h"
 #include "testing/poll_until.h"
-
-extern char** environ;
 
 namespace ombrel::test {
 namespace {
@@ -41,89 +38,28 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = OpenMptPlayer::kSampleRate;
 
-// Whether a child reads commands from a pipe the test writes to.
-enum class Input { None, Pipe };
+using e2e::ChildErrors;
+using e2e::ChildInput;
+using e2e::ChildProcess;
+using e2e::Environment;
+using e2e::LaunchOptions;
 
-// A child process with its environment extended by `env`, its standard
-// output going to `out` (or inherited) and, when asked, its standard input
-// coming from a pipe. Killed and reaped when the object goes.
+// How long a child that was told to end may take to do so.
+constexpr milliseconds kEndTimeout{10000};
 
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::optional<fs::path>& out = std::nullopt, Input commands = Input::None) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int input[2] = {-1, -1};
-    if (commands == Input::Pipe) {
-      if (::pipe2(input, O_CLOEXEC) != 0) {
-        throw std::runtime_error("no pipe");
-      }
-      posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    }
-    if (out) {
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-      environment.emplace_back(*e);
-    }
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-      args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : environment) {
-      envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    const int failed = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (commands == Input::Pipe) {
-      ::close(input[0]);
-      input_ = input[1];
-    }
-    if (failed != 0) {
-      pid_ = -1;
-      throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (input_ >= 0) {
-      ::close(input_);
-    }
-    if (pid_ > 0) {
-      ::kill(pid_, SIGCONT);
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-
-  pid_t Pid() const { return pid_; }
-
-  void Send(const std::string& line) const {
-    const std::string text = line + "\n";
-    ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
-  // The exit status, once the child has ended.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-};
+// A child with the environment `environment`, its standard output going to
+// `out` (or nowhere) and its standard error to the test's own; commands
+// reach it on its standard input when asked.
+LaunchOptions Launch(std::vector<std::string> argv, Environment environment, fs::path out = {},
+                     ChildInput input = ChildInput::None) {
+  LaunchOptions options;
+  options.argv = std::move(argv);
+  options.environment = std::move(environment);
+  options.stdoutFile = std::move(out);
+  options.errors = ChildErrors::Inherited;
+  options.input = input;
+  return options;
+}
 
 bool CanConnect(const fs::path& socket) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -150,34 +86,36 @@ class PulseServer {
   explicit PulseServer(const fs::path& folder) : folder_(folder) { Start(); }
 
   void Start() {
-    server_.emplace(
-        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                 "--disallow-exit", "--log-target=file:" + (folder_ / "server.log").string(), "-L",
-                                 "module-native-protocol-unix auth-anonymous=1 socket=" + Socket().string(), "-L",
-                                 "module-null-sink sink_name=ombrel format=float32le rate=48000 channels=2"},
-        Environment());
+    server_.emplace(Launch({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                            "--disallow-exit", "--log-target=file:" + (folder_ / "server.log").string(), "-L",
+                            "module-native-protocol-unix auth-anonymous=1 socket=" + Socket().string(), "-L",
+                            "module-null-sink sink_name=ombrel format=float32le rate=48000 channels=2"},
+                           ClientEnvironment()));
     ASSERT_TRUE(WaitFor([this] { return CanConnect(Socket()); }, milliseconds(10000)))
         << "the PulseAudio server did not come up; its log is in " << folder_;
   }
 
   // Ends the server the hard way, as a crash would.
   void Kill() {
-    server_->Signal(SIGKILL);
-    server_->Wait();
+    server_->Kill();
     server_.reset();
   }
 
   fs::path Socket() const { return folder_ / "native"; }
 
-  // What a client of this server needs.
-  std::vector<std::string> Environment() const {
-    return {"PULSE_SERVER=unix:" + Socket().string(), "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
-            "PULSE_RUNTIME_PATH=" + folder_.string()};
+  // The test's environment with what a client of this server needs.
+  Environment ClientEnvironment() const {
+    Environment environment = Environment::Inherited();
+    environment.Set("PULSE_SERVER", "unix:" + Socket().string())
+        .Set("HOME", folder_.string())
+        .Set("XDG_RUNTIME_DIR", folder_.string())
+        .Set("PULSE_RUNTIME_PATH", folder_.string());
+    return environment;
   }
 
  private:
   fs::path folder_;
-  std::optional<Child> server_;
+  std::optional<ChildProcess> server_;
 };
 
 // Records the null sink's monitor into a file of 32-bit float stereo frames.
@@ -185,9 +123,9 @@ class Recorder {
  public:
   Recorder(const PulseServer& server, fs::path file)
       : file_(std::move(file)),
-        parec_({"parec", "--device=ombrel.monitor", "--format=float32le", "--rate=48000", "--channels=2", "--raw",
-                "--latency-msec=20"},
-               server.Environment(), file_) {
+        parec_(Launch({"parec", "--device=ombrel.monitor", "--format=float32le", "--rate=48000", "--channels=2",
+                       "--raw", "--latency-msec=20"},
+                      server.ClientEnvironment(), file_)) {
     // The monitor delivers its first data a while after the recorder starts:
     // only from then on is the recording a faithful picture of the sink.
     EXPECT_TRUE(WaitFor(
@@ -203,7 +141,7 @@ class Recorder {
   // so stop it a while after the last sound of interest.
   std::vector<float> Stop() {
     parec_.Signal(SIGTERM);
-    parec_.Wait();
+    EXPECT_TRUE(parec_.WaitForExit(kEndTimeout)) << "the recorder did not end when told to";
     std::ifstream in(file_, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     std::vector<float> samples(bytes.size() / sizeof(float));
@@ -213,7 +151,7 @@ class Recorder {
 
  private:
   fs::path file_;
-  Child parec_;
+  ChildProcess parec_;
 };
 
 // The first frame whose sample is audible (as the player counts it), if any.
@@ -285,14 +223,6 @@ std::string DescribeDeparture(std::span<const float> recording, std::size_t star
          std::to_string(1000 * zeros / kRate) + " ms of silence there)";
 }
 
-float LargestStep(std::span<const float> interleaved) {
-  float step = 0.0F;
-  for (std::size_t i = 2; i < interleaved.size(); ++i) {
-    step = std::max(step, std::abs(interleaved[i] - interleaved[i - 2]));
-  }
-  return step;
-}
-
 class PulsePlayerTest : public ::testing::Test {
  protected:
   PulsePlayerTest()
@@ -314,10 +244,9 @@ class PulsePlayerTest : public ::testing::Test {
   // Starts the player process and its start-up, as the program does before
   // its first song: from then on its stream runs, silent.
   void StartPlayer() {
-    auto env = server_->Environment();
-    env.emplace_back("SDL_AUDIODRIVER=pulseaudio");
-    player_.emplace(std::vector<std::string>{PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, env, folder_ / "player.out",
-                    Input::Pipe);
+    player_.emplace(Launch({PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR},
+                           server_->ClientEnvironment().Set("SDL_AUDIODRIVER", "pulseaudio"), folder_ / "player.out",
+                           ChildInput::CommandPipe));
     player_->Send("startup");
     WaitForAnswers(1);
     std::this_thread::sleep_for(milliseconds(500));
@@ -341,7 +270,7 @@ class PulsePlayerTest : public ::testing::Test {
 
   fs::path folder_;
   std::optional<PulseServer> server_;
-  std::optional<Child> player_;
+  std::optional<ChildProcess> player_;
 };
 
 TEST_F(PulsePlayerTest, TheSongArrivesExactlyAndStallsOfFiftyMillisecondsLeaveNoGap) {
@@ -383,7 +312,8 @@ TEST_F(PulsePlayerTest, ASongChangeIsClickFreeAndStartsTheNewSong) {
   WaitForAnswers(3);
   std::this_thread::sleep_for(milliseconds(1500));
   player_->Send("quit");
-  ASSERT_EQ(player_->Wait(), 0);
+  const auto ended = player_->WaitForExit(kEndTimeout);
+  ASSERT_TRUE(ended && ended->Clean()) << (ended ? ended->Describe() : "the player did not end");
   std::this_thread::sleep_for(milliseconds(800));
   const auto recording = recorder.Stop();
 
@@ -412,9 +342,10 @@ TEST_F(PulsePlayerTest, ASongChangeIsClickFreeAndStartsTheNewSong) {
 
 // How many playback streams the server has.
 int PlaybackStreams(const PulseServer& server) {
-  Child pactl({"pactl", "list", "short", "sink-inputs"}, server.Environment(),
-              fs::path(server.Socket()).replace_filename("streams.txt"));
-  if (pactl.Wait() != 0) {
+  ChildProcess pactl(Launch({"pactl", "list", "short", "sink-inputs"}, server.ClientEnvironment(),
+                            fs::path(server.Socket()).replace_filename("streams.txt")));
+  const auto ended = pactl.WaitForExit(kEndTimeout);
+  if (!ended || !ended->Clean()) {
     return 0;
   }
   std::ifstream in(fs::path(server.Socket()).replace_filename("streams.txt"));

@@ -16,10 +16,10 @@
 #include "screen/ombrel_form.h"
 #include "shell/shell.h"
 #include "testing/pointer_events.h"
+#include "testing/recording_display.h"
+#include "testing/recording_player.h"
 #include "testing/recording_shell.h"
-#include "tests/display/recording_display.h"
-#include "tests/playback/recording_player.h"
-#include "tests/playback/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 

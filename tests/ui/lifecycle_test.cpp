@@ -130,11 +130,14 @@ TEST(Lifecycle, FailuresInLifecycleHandlersAreReportedAndTheProgramGoesOn) {
 
 TEST(Lifecycle, AFailedShowHandlerStillLeavesTheWindowShownAtItsPlace) {
   HeadlessPlatform platform({800, 600});
+  bool looked = false;
   platform.PostAction([&] {
+    looked = true;
     EXPECT_TRUE(platform.WindowVisible());
     EXPECT_EQ(platform.WindowPosition(), (Point{350, 260}));
   });
   RunProgram(platform, "", "show handler");
+  EXPECT_TRUE(looked) << "the event loop never ran, so the window was never looked at";
 }
 
 TEST(Lifecycle, PointerDisplayCounterHidesBelowZero) {

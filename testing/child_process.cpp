@@ -1,4 +1,4 @@
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/spawn_setup.h"
+
 extern char** environ;
 
 namespace ombrel::e2e {
@@ -17,33 +19,11 @@ namespace {
 // util-linux's tool that sets the parent-death signal before it runs a program.
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-// posix_spawn's two C structures, released on every path.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-
-  posix_spawn_file_actions_t* Actions() { return &actions_; }
-  posix_spawnattr_t* Attributes() { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-};
-
 void Check(int result, const char* what) {
   if (result != 0) throw HarnessError(std::string(what) + ": " + std::strerror(result));
 }
 
-void OpenOutput(SpawnSetup& setup, int fd, const std::filesystem::path& file) {
+void OpenOutput(base::SpawnSetup& setup, int fd, const std::filesystem::path& file) {
   const std::string path = file.empty() ? std::string("/dev/null") : file.string();
   Check(posix_spawn_file_actions_addopen(setup.Actions(), fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
         "posix_spawn_file_actions_addopen");
@@ -96,11 +76,22 @@ std::string ExitStatus::Describe() const {
 
 ChildProcess::ChildProcess(const LaunchOptions& options) {
   if (options.argv.empty()) throw HarnessError("ChildProcess: no program given");
-  SpawnSetup setup;
-  Check(posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0),
-        "posix_spawn_file_actions_addopen");
+  base::SpawnSetup setup;
+  // The read end goes to the child as its standard input; both ends close
+  // in the child otherwise, and the read end here once the child has it.
+  base::UniqueFd commandsIn;
+  if (options.input == ChildInput::CommandPipe) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw HarnessError(std::string("pipe2: ") + std::strerror(errno));
+    commandsIn.Reset(ends[0]);
+    commands_.Reset(ends[1]);
+    Check(posix_spawn_file_actions_adddup2(setup.Actions(), commandsIn.Get(), 0), "posix_spawn_file_actions_adddup2");
+  } else {
+    Check(posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0),
+          "posix_spawn_file_actions_addopen");
+  }
   OpenOutput(setup, 1, options.stdoutFile);
-  OpenOutput(setup, 2, options.stderrFile);
+  if (options.errors == ChildErrors::ToFile) OpenOutput(setup, 2, options.stderrFile);
   for (const auto& [ours, theirs] : options.passDescriptors) {
     Check(posix_spawn_file_actions_adddup2(setup.Actions(), ours, theirs), "posix_spawn_file_actions_adddup2");
   }
@@ -166,6 +157,14 @@ bool ChildProcess::ReapIfEnded() {
 }
 
 bool ChildProcess::Running() { return !ReapIfEnded(); }
+
+void ChildProcess::Send(const std::string& line) {
+  if (!commands_) throw HarnessError("the child was started without a command pipe");
+  const std::string text = line + "\n";
+  if (::write(commands_.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw HarnessError("cannot send \"" + line + "\" to the child: " + std::strerror(errno));
+  }
+}
 
 void ChildProcess::Signal(int signal) {
   if (!status_) ::kill(pid_, signal);

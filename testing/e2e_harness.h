@@ -30,9 +30,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
-#include "tests/e2e/x_server.h"
+#include "testing/child_process.h"
+#include "testing/screen_image.h"
+#include "testing/x11_server.h"
 #include "ui/geometry.h"
 
 namespace ombrel::e2e {
@@ -61,6 +61,10 @@ struct AudioLevel {
   // Nothing written but zeros (or nothing written at all).
   bool Silent() const { return peak == 0.0F && nonFinite == 0; }
 };
+
+// How loud the audio file SDL's disk driver writes is from byte `from` on (a
+// multiple of 4); a file not written yet is silent.
+AudioLevel MeasureAudio(const std::filesystem::path& file, std::uintmax_t from = 0);
 
 struct ProgramOptions {
   // Changes to the environment the harness sets up: a value replaces the

@@ -1,4 +1,4 @@
-#include "testing/monitor_recorder.h"
+#include "testing/pulse_monitor_recorder.h"
 
 #include <pulse/pulseaudio.h>
 

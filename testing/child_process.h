@@ -1,6 +1,7 @@
-// A program the end-to-end tests start: its own process group, a given
-// environment and working folder, output into files, and a kill of the whole
-// group when the object goes, on every path out of a test.
+// A program a test or benchmark starts: its own process group, a given
+// environment and working folder, output into files, commands on its
+// standard input when asked, and a kill of the whole group when the object
+// goes, on every path out of a test.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "testing/poll_until.h"
 
 namespace ombrel::e2e {
@@ -49,12 +51,26 @@ struct ExitStatus {
   std::string Describe() const;
 };
 
+// Where a child's standard input comes from.
+enum class ChildInput {
+  None,         // /dev/null
+  CommandPipe,  // a pipe the test writes lines to with ChildProcess::Send
+};
+
+// Where a child's standard error goes.
+enum class ChildErrors {
+  ToFile,     // into stderrFile, or /dev/null when it is empty
+  Inherited,  // the test's own, where a sanitizer's report shows in its output
+};
+
 struct LaunchOptions {
   std::vector<std::string> argv;  // argv[0] is the path, or a name looked up in PATH
   Environment environment = Environment::Inherited();
   std::filesystem::path workingFolder;  // empty: the test's own
   std::filesystem::path stdoutFile;     // empty: /dev/null
   std::filesystem::path stderrFile;     // empty: /dev/null
+  ChildErrors errors = ChildErrors::ToFile;
+  ChildInput input = ChildInput::None;
   // Descriptors of the test handed to the child under another number.
   std::vector<std::pair<int, int>> passDescriptors;  // {ours, the child's}
 };
@@ -69,6 +85,9 @@ class ChildProcess {
 
   pid_t Pid() const { return pid_; }
   bool Running();
+  // Writes `line` and a newline to the child's command pipe; throws
+  // HarnessError when it was started without one or the write fails.
+  void Send(const std::string& line);
   void Signal(int signal);
   // The exit status once the child has ended, or nothing if it still runs
   // when the time is up. Whatever the child left running in its group (a
@@ -82,6 +101,7 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
+  base::UniqueFd commands_;  // the write end of the command pipe
 };
 
 // Runs a short helper (xdotool, say) to its end and throws HarnessError when

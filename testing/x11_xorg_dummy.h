@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/x_server.h"
+#include "testing/child_process.h"
+#include "testing/x11_server.h"
 #include "ui/geometry.h"
 
 namespace ombrel::fullscreen {

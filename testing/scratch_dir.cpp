@@ -1,21 +1,36 @@
-#include "tests/playback/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "playback/playback.h"
 
 namespace ombrel::test {
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-playback-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("could not make a temporary folder");
+namespace {
+
+// A new folder of its own in the system's temporary folder. A name that is
+// taken is passed over, so tests running side by side never share one.
+std::filesystem::path MakeTemporaryFolder() {
+  const auto base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 names(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto path = base / ("ombrel-playback-" + std::to_string(names()));
+    if (std::filesystem::create_directory(path)) {
+      return path;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("could not make a temporary folder in " + base.string());
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()), path_(MakeTemporaryFolder()) {
   std::filesystem::current_path(path_);
 }
 

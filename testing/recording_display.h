@@ -1,11 +1,13 @@
 // A display library that writes every call into a shared log and answers
-// with the codes a test sets, for the tests of the set-up and restore; and
-// the same on the headless platform, where its mode switch changes the size
-// the screen reads, for the tests of the whole program.
+// with the codes a test sets, for the tests of the set-up and restore; the
+// same on the headless platform, where its mode switch changes the size the
+// screen reads, for the tests of the whole program; and the logs it writes
+// for a whole set-up and restore.
 #pragma once
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,36 @@
 namespace ombrel::test {
 
 using Log = std::vector<std::string>;
+
+// What the display is asked as full screen is set up for `window`: the six
+// steps of the switch to 640 x 480, and the device context given back.
+inline Log FullScreenSetUpCalls(DisplayWindow window) {
+  return {
+      "create device",
+      "SetCooperativeLevel(" + std::to_string(window) + ", 0x11)",
+      "SetDisplayMode(640, 480, 16)",
+      "CreateSurface(size 108, flags 0x21, back buffers 1, caps 0x218)",
+      "GetAttachedSurface(1, 0x4)",
+      "GetDC(1)",
+      "ReleaseDC(1, 0xDC)",
+  };
+}
+// The restore, and the release of what the set-up made.
+inline Log FullScreenEndCalls() {
+  return {"RestoreDisplayMode", "release surface 2", "release surface 1", "release device"};
+}
+
+// The first `count` lines of `log`.
+inline Log FirstOf(const Log& log, std::size_t count) { return Log(log.begin(), log.begin() + count); }
+
+// The parts one after the other, for an expected log built of pieces.
+inline Log Joined(std::initializer_list<Log> parts) {
+  Log all;
+  for (const Log& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
 
 struct RecordingDisplayScript {
   // The code each operation answers, by name ("SetDisplayMode"); success

@@ -1,4 +1,4 @@
-#include "display/faulty_display.h"
+#include "testing/faulty_display.h"
 
 namespace ombrel {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
+#include "testing/child_process.h"
+#include "testing/screen_image.h"
 #include "ui/geometry.h"
 
 namespace ombrel::e2e {
@@ -109,6 +109,10 @@ class XServer {
   // The program windows from the bottom of the stack to the top, as a window
   // manager lists them (_NET_CLIENT_LIST_STACKING); empty without one.
   std::vector<unsigned long> StackingOrder();
+  // What the window manager lets the user do with a window, as it lists it
+  // (_NET_WM_ALLOWED_ACTIONS): atom names such as "_NET_WM_ACTION_MINIMIZE";
+  // empty without a manager, or before it has taken the window on.
+  std::vector<std::string> AllowedActions(unsigned long window);
   // Asks the window manager to close a window, as its close button does
   // (_NET_CLOSE_WINDOW).
   void AskWindowManagerToClose(unsigned long window);
@@ -161,12 +165,18 @@ class Input {
   XServer& server_;
 };
 
-// A small real window manager (Openbox) on a test's server, for as long as
-// the object lives: it frames, focuses, stacks and iconifies windows.
+// The small real window managers the scenarios run under. They differ in
+// what they make of a window's Motif hints: Openbox offers every dialog its
+// minimise button whatever the window asks, while Fluxbox, like most
+// managers, leaves out the functions the hints leave out.
+enum class WindowManagerProgram { Openbox, Fluxbox };
+
+// A small real window manager on a test's server, for as long as the object
+// lives: it frames, focuses, stacks and iconifies windows.
 class WindowManager {
  public:
   // Starts it and waits until it has taken over the screen.
-  explicit WindowManager(XServer& server);
+  explicit WindowManager(XServer& server, WindowManagerProgram program = WindowManagerProgram::Openbox);
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
   ~WindowManager();

@@ -1,4 +1,4 @@
-#include "tests/e2e/x_server.h"
+#include "testing/x11_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -115,7 +115,7 @@ struct XServer::Connection {
   Display* display = nullptr;
   Atom netWmName = None, utf8String = None, netWmPid = None, windowType = None, dialogType = None;
   Atom wmProtocols = None, wmDeleteWindow = None;
-  Atom clientListStacking = None, closeWindow = None, supportingWmCheck = None;
+  Atom clientListStacking = None, closeWindow = None, supportingWmCheck = None, allowedActions = None;
 
   explicit Connection(const std::string& name) {
     display = XOpenDisplay(name.c_str());
@@ -130,6 +130,7 @@ struct XServer::Connection {
     clientListStacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
     closeWindow = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
     supportingWmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    allowedActions = XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -396,6 +397,18 @@ std::vector<unsigned long> XServer::StackingOrder() {
   return order;
 }
 
+std::vector<std::string> XServer::AllowedActions(unsigned long window) {
+  std::vector<std::string> names;
+  for (const Atom action : connection_->Property<Atom>(window, connection_->allowedActions, XA_ATOM)) {
+    g_lastXError = 0;
+    char* name = XGetAtomName(connection_->display, action);
+    if (name == nullptr || g_lastXError != 0) continue;
+    names.emplace_back(name);
+    XFree(name);
+  }
+  return names;
+}
+
 void XServer::AskWindowManagerToClose(unsigned long window) {
   // Source 2: from a pager or a task bar, as a user's click is.
   XEvent event = ClientMessageAbout(window, connection_->closeWindow, CurrentTime, 2);
@@ -444,12 +457,21 @@ void Input::KeyDown(std::string_view keyName) { Run({"keydown", std::string(keyN
 
 void Input::KeyUp(std::string_view keyName) { Run({"keyup", std::string(keyName)}); }
 
-WindowManager::WindowManager(XServer& server) {
+WindowManager::WindowManager(XServer& server, WindowManagerProgram program) {
   LaunchOptions options;
-  options.argv = {"openbox", "--sm-disable"};
+  options.argv = program == WindowManagerProgram::Openbox ? std::vector<std::string>{"openbox", "--sm-disable"}
+                                                          : std::vector<std::string>{"fluxbox"};
   options.environment.Set("DISPLAY", server.DisplayName());
-  // A configuration folder of its own, so that nothing of the user's applies.
-  options.environment.Set("XDG_CONFIG_HOME", (server.Folder() / "wm-config").string());
+  // A configuration folder of its own, so that nothing of the user's applies:
+  // Openbox reads its own under XDG_CONFIG_HOME, Fluxbox writes one into HOME.
+  const std::filesystem::path home = server.Folder() / "wm-home";
+  std::filesystem::create_directories(home);
+  options.environment.Set("XDG_CONFIG_HOME", (home / ".config").string());
+  options.environment.Set("HOME", home.string());
+  // Fluxbox puts up its style's wallpaper through fbsetbg, which, finding no
+  // program to set it with, opens a message window over the screen; `true`
+  // stands in for that program.
+  if (program == WindowManagerProgram::Fluxbox) options.environment.Set("wpsetters", "true");
   options.stdoutFile = server.Folder() / "wm.log";
   options.stderrFile = server.Folder() / "wm.log";
   process_ = std::make_unique<ChildProcess>(options);

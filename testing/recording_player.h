@@ -1,7 +1,6 @@
-// A module player for tests: it records every call, with its arguments, as one
-// line of `calls`, and answers as the test tells it. Other test areas include
-// it as "tests/playback/recording_player.h"; it needs only the player
-// interface.
+// A module player for tests and benchmarks: it records every call, with its
+// arguments, as one line of `calls`, and answers as the test tells it. It
+// needs only the player interface.
 #pragma once
 
 #include <functional>

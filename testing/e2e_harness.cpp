@@ -1,4 +1,4 @@
-#include "tests/e2e/harness.h"
+#include "testing/e2e_harness.h"
 
 #include <sys/stat.h>
 
@@ -105,9 +105,9 @@ TopLevelWindow ProgramUnderTest::WaitForMainWindow(XServer& server, milliseconds
 
 std::string ProgramUnderTest::Stderr() const { return ReadText(folder_ / "stderr.txt"); }
 
-AudioLevel ProgramUnderTest::Audio(std::uintmax_t from) const {
+AudioLevel MeasureAudio(const std::filesystem::path& file, std::uintmax_t from) {
   AudioLevel level;
-  std::ifstream in(folder_ / "audio.raw", std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(from));
   float samples[4096];
   while (in) {
@@ -124,6 +124,8 @@ AudioLevel ProgramUnderTest::Audio(std::uintmax_t from) const {
   }
   return level;
 }
+
+AudioLevel ProgramUnderTest::Audio(std::uintmax_t from) const { return MeasureAudio(folder_ / "audio.raw", from); }
 
 testing::AssertionResult EndsCleanly(ProgramUnderTest& program, milliseconds timeout) {
   return EndsWith(program, 0, timeout);

@@ -1,4 +1,4 @@
-#include "tests/fullscreen/xorg_dummy.h"
+#include "testing/x11_xorg_dummy.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "bench/startup/bare_window.h"
+#include "bench/startup/sdl_bare_window.h"
 
 #include <SDL.h>
 

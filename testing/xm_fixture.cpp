@@ -1,4 +1,4 @@
-#include "tests/playback/xm_fixture.h"
+#include "testing/xm_fixture.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/e2e/screen_image.h"
+#include "testing/screen_image.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 #include "ui/image.h"
 #include "ui/resource_formats.h"
 

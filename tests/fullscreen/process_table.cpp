@@ -1,0 +1,86 @@
+#include "tests/fullscreen/process_table.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace ombrel::fullscreen {
+namespace {
+
+std::optional<int> Number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<ProcessEntry> ProcessOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // "PID (NAME) STATE PARENT ...": the name may hold blanks and parentheses,
+  // so it ends at the last closing one.
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  ProcessEntry entry;
+  entry.pid = pid;
+  entry.name = stat.substr(open + 1, close - open - 1);
+  std::istringstream rest(stat.substr(close + 1));
+  rest >> entry.state >> entry.parent;
+  if (!rest) return std::nullopt;
+  return entry;
+}
+
+std::vector<ProcessEntry> ChildrenOf(pid_t parent) {
+  std::vector<ProcessEntry> children;
+  for (const auto& folder : std::filesystem::directory_iterator("/proc")) {
+    const auto pid = Number(folder.path().filename().string());
+    if (!pid) continue;
+    if (const auto entry = ProcessOf(*pid); entry && entry->parent == parent) children.push_back(*entry);
+  }
+  return children;
+}
+
+bool Reaped(pid_t pid, pid_t parent) {
+  const auto entry = ProcessOf(pid);
+  return !entry || entry->parent != parent;
+}
+
+std::optional<std::string> StatusField(pid_t pid, std::string_view field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const std::string start = std::string(field) + ":";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(start)) continue;
+    const auto value = line.find_first_not_of(" \t", start.size());
+    return value == std::string::npos ? std::string() : line.substr(value);
+  }
+  return std::nullopt;
+}
+
+std::string SignalMaskText(std::initializer_list<int> signals) {
+  unsigned long long mask = 0;
+  for (const int signal : signals) mask |= 1ULL << (signal - 1);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", mask);
+  return text;
+}
+
+std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> open;
+  std::error_code error;
+  const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& link : std::filesystem::directory_iterator(folder, error)) {
+    const auto fd = Number(link.path().filename().string());
+    if (!fd) continue;
+    std::error_code unreadable;
+    open[*fd] = std::filesystem::read_symlink(link.path(), unreadable).string();
+  }
+  return open;
+}
+
+}  // namespace ombrel::fullscreen
