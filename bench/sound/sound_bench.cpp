@@ -25,10 +25,15 @@
 //   song time         how far the song stands then from where it would have
 //                     been (+: ahead, -: behind)
 //   CPU               player and server, ms of CPU per s of playback,
-//                     without the recorder
+//                     without the recorder; with old and new, the ratio
+//                     new / old of player plus server, round by round
 //
 // Usage: sound_bench [--old PATH] [--servers pulseaudio,pipewire]
 //                    [--rounds N] [--players old,new,sdl,pulse]
+//                    [--figures clicks,stalls,close,restart,cpu]
+//                    [--cpu-rounds N]
+// Restarts and CPU take half as many rounds as the rest unless --cpu-rounds
+// says otherwise for CPU.
 // The songs are taken from MUSICDAT in the current directory, else from the
 // source tree.
 #include <signal.h>
@@ -141,6 +146,8 @@ struct Figures {
   int restartsHeard = 0;
   Spread cpu;
   Spread serverCpu;
+  // Player plus server, round by round.
+  std::vector<double> totalCpu;
 };
 
 double CpuSeconds(pid_t pid) {
@@ -163,8 +170,12 @@ double CpuSeconds(pid_t pid) {
 
 class Bench {
  public:
-  Bench(std::vector<Player> players, fs::path folder, int rounds)
-      : players_(std::move(players)), folder_(std::move(folder)), rounds_(rounds) {
+  Bench(std::vector<Player> players, fs::path folder, std::vector<std::string> figures, int rounds, int cpuRounds)
+      : players_(std::move(players)),
+        folder_(std::move(folder)),
+        figures_(std::move(figures)),
+        rounds_(rounds),
+        cpuRounds_(cpuRounds) {
     songs_ = fs::current_path();
   }
 
@@ -172,25 +183,27 @@ class Bench {
     std::cout << "== " << test::NameOf(kind) << " ==" << std::endl;
     SoundServer server(kind, folder_ / std::string(test::NameOf(kind)));
     auto& figures = results_[kind];
-    for (int round = 0; round < rounds_; ++round) {
+    for (int round = 0; Wanted("clicks") && round < rounds_; ++round) {
       for (const Player& player : players_) {
         SongChanges(server, player, figures[player.name]);
       }
     }
     for (const Player& player : players_) {
-      Stalls(server, player, figures[player.name]);
+      if (Wanted("stalls")) {
+        Stalls(server, player, figures[player.name]);
+      }
     }
-    for (int round = 0; round < rounds_; ++round) {
+    for (int round = 0; Wanted("close") && round < rounds_; ++round) {
       for (const Player& player : players_) {
         Close(server, player, figures[player.name]);
       }
     }
-    for (int round = 0; round < std::max(1, rounds_ / 2); ++round) {
+    for (int round = 0; Wanted("restart") && round < std::max(1, rounds_ / 2); ++round) {
       for (const Player& player : players_) {
         Restart(server, player, figures[player.name]);
       }
     }
-    for (int round = 0; round < std::max(1, rounds_ / 2); ++round) {
+    for (int round = 0; Wanted("cpu") && round < cpuRounds_; ++round) {
       for (const Player& player : players_) {
         Cpu(server, player, figures[player.name]);
       }
@@ -366,7 +379,9 @@ class Bench {
     auto process = Start(server, player);
     process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
-    std::this_thread::sleep_for(milliseconds(1500));
+    // Past the start: the loading and the song's one peak measurement, which
+    // every player makes once, fall outside the window.
+    std::this_thread::sleep_for(milliseconds(4000));
     const auto serverCpu = [&] {
       double total = 0.0;
       for (const pid_t pid : server.Processes()) {
@@ -382,9 +397,12 @@ class Bench {
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     figures.cpu.values.push_back((CpuSeconds(pid) - playerBefore) * 1000.0 / wall);
     figures.serverCpu.values.push_back((serverCpu() - serverBefore) * 1000.0 / wall);
+    figures.totalCpu.push_back(figures.cpu.values.back() + figures.serverCpu.values.back());
     process->Send("quit");
     process->Process().WaitForExit(milliseconds(5000));
   }
+
+  bool Wanted(const std::string& figure) const { return std::ranges::find(figures_, figure) != figures_.end(); }
 
   void Print(SoundServerKind kind) {
     auto& figures = results_[kind];
@@ -422,6 +440,22 @@ class Bench {
     row("song time after restart, ms", [](const Figures& f) { return f.songTime.Text(); });
     row("CPU, player, ms/s", [](const Figures& f) { return f.cpu.Text(1); });
     row("CPU, server, ms/s", [](const Figures& f) { return f.serverCpu.Text(1); });
+    if (figures.contains("old") && figures.contains("new")) {
+      const auto& old = figures["old"].totalCpu;
+      const auto& young = figures["new"].totalCpu;
+      Spread ratios;
+      std::ostringstream rounds;
+      rounds.setf(std::ios::fixed);
+      rounds.precision(1);
+      for (std::size_t i = 0; i < std::min(old.size(), young.size()); ++i) {
+        if (old[i] > 0.0) {
+          ratios.values.push_back(young[i] / old[i]);
+        }
+        rounds << (i == 0 ? "" : ", ") << young[i] << "/" << old[i];
+      }
+      std::cout << "CPU, player + server, new / old per round: " << ratios.Text(2) << " (ms/s: " << rounds.str()
+                << ")\n";
+    }
     std::cout << std::endl;
   }
 
@@ -440,7 +474,9 @@ class Bench {
   std::vector<Player> players_;
   fs::path folder_;
   fs::path songs_;
+  std::vector<std::string> figures_;
   int rounds_;
+  int cpuRounds_;
   std::vector<float> reference_;
   double songLeadMs_ = 0.0;
   std::mt19937 random_{7};
@@ -465,7 +501,9 @@ int main(int argc, char** argv) {
   std::string old;
   std::vector<std::string> servers = {"pulseaudio", "pipewire"};
   std::vector<std::string> wanted = {"old", "new", "sdl", "pulse"};
+  std::vector<std::string> figures = {"clicks", "stalls", "close", "restart", "cpu"};
   int rounds = 3;
+  int cpuRounds = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--old") {
@@ -476,6 +514,10 @@ int main(int argc, char** argv) {
       rounds = std::stoi(argv[i + 1]);
     } else if (flag == "--players") {
       wanted = ombrel::bench::Split(argv[i + 1]);
+    } else if (flag == "--figures") {
+      figures = ombrel::bench::Split(argv[i + 1]);
+    } else if (flag == "--cpu-rounds") {
+      cpuRounds = std::stoi(argv[i + 1]);
     } else {
       std::cerr << "unknown flag " << flag << "\n";
       return 2;
@@ -505,7 +547,7 @@ int main(int argc, char** argv) {
   }
   const fs::path folder = fs::temp_directory_path() / ("ombrel-sound-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  ombrel::bench::Bench bench(players, folder, rounds);
+  ombrel::bench::Bench bench(players, folder, figures, rounds, cpuRounds > 0 ? cpuRounds : std::max(1, rounds / 2));
   bench.MeasureSong();
   for (const auto& server : servers) {
     const auto kind =
