@@ -16,6 +16,9 @@ SongPlayerProcess::SongPlayerProcess(std::vector<std::string> argv, e2e::Environ
   options.environment = std::move(environment);
   options.stdoutFile = answers_;
   options.stderrFile = std::move(errors);
+  if (options.stderrFile.empty()) {
+    options.errors = e2e::ChildErrors::Inherited;
+  }
   options.input = e2e::ChildInput::CommandPipe;
   process_ = std::make_unique<e2e::ChildProcess>(options);
 }

@@ -19,7 +19,8 @@ class SongPlayerProcess {
   using Clock = std::chrono::steady_clock;
 
   // Starts `argv` with `environment`; its answers go to `answers`, its
-  // standard error to `errors`.
+  // standard error to `errors`, or to the test's own (where a sanitizer's
+  // report shows) when that is empty.
   SongPlayerProcess(std::vector<std::string> argv, e2e::Environment environment, std::filesystem::path answers,
                     std::filesystem::path errors);
   SongPlayerProcess(const SongPlayerProcess&) = delete;

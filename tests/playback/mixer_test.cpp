@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "testing/audio_measures.h"
+
 namespace ombrel::test {
 namespace {
 
@@ -44,14 +46,6 @@ std::vector<float> Render(Mixer& mixer, std::size_t frames) {
   std::vector<float> out(2 * frames);
   mixer.Render(out.data(), frames);
   return out;
-}
-
-float Peak(std::span<const float> samples) {
-  float peak = 0.0F;
-  for (const float s : samples) {
-    peak = std::max(peak, std::abs(s));
-  }
-  return peak;
 }
 
 TEST(MixerTest, ASongThatFailsWhileFadingOutStillGivesWayToTheNextSong) {

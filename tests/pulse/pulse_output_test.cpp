@@ -21,8 +21,9 @@
 
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
-#include "testing/pulse_monitor_recorder.h"
+#include "testing/offline_render.h"
 #include "testing/poll_until.h"
+#include "testing/pulse_monitor_recorder.h"
 #include "testing/recording_checks.h"
 #include "testing/song_player_process.h"
 #include "testing/sound_servers.h"
@@ -43,19 +44,6 @@ constexpr milliseconds kTimeout(20000);
 // Two samples this close are the same: what reaches the sink is the
 // player's output, sample for sample.
 constexpr float kSameSample = 1e-6F;
-
-// The player's own output for the song of `row` from its beginning,
-// rendered offline.
-std::vector<float> OfflineRender(std::size_t row, double seconds) {
-  OpenMptPlayer player(AudioOutput::Offline);
-  EXPECT_TRUE(player.MIDASinit());
-  EXPECT_TRUE(player.MIDASstartBackgroundPlay(0));
-  const ModuleHandle module = player.MIDASloadModule(std::string(kSongTable.at(row).path).c_str());
-  EXPECT_NE(player.MIDASplayModule(module, 1), 0U);
-  std::vector<float> out(2 * static_cast<std::size_t>(seconds * kRate));
-  player.RenderOffline(out);
-  return out;
-}
 
 // The first frame from which `recording` (from frame `at`) departs from
 // the player's own render `reference`, within `frames` frames.
