@@ -10,13 +10,14 @@
 // played module is measured once on a low-priority thread (peak_measurer.h);
 // when it cannot reach the ceiling the limiter's per-sample work is skipped.
 //
-// The output is our own stream on a PulseAudio server (PulseAudio itself or
-// PipeWire's) whenever one answers: it keeps 400 ms queued on the server,
-// so that a stall of the program leaves no gap, and rewrites that queue at a
-// song change and at the close, so that both are heard at once
-// (pulse_output.h). Everywhere else, and whenever the user picks an SDL
-// driver with SDL_AUDIODRIVER, it is SDL's audio, which hands over buffers of
-// 213 ms and takes a cue at the start of the next (sdl_audio_output.h).
+// On Linux the output is our own stream on a PulseAudio server (PulseAudio
+// itself or PipeWire's) whenever one answers: it keeps 600 ms queued on the
+// server, so that a stall of the program leaves no gap, and rewrites that
+// queue at a song change and at the close, so that both are heard at once
+// (pulse_output.h). Everywhere else, Windows included, and whenever the user
+// picks an SDL driver with SDL_AUDIODRIVER, it is SDL's audio, which hands
+// over buffers of 213 ms and takes a cue at the start of the next
+// (sdl_audio_output.h).
 //
 // Threads. All eight operations run on the GUI thread. The output's audio
 // thread touches only the mixer: it takes cues from a one-slot mailbox (an

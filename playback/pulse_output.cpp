@@ -22,20 +22,24 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kFrameBytes = sizeof(float) * kMixChannels;
-// The queue kept on the server: enough to bridge a stall of 200 ms, the
-// piece the server may be about to ask for and its own reading ahead, with
-// room to spare on a loaded machine.
-constexpr std::size_t kQueueFrames = kMixRate * 4 / 10;
-// The pieces the server asks for, and with early requests the most its sink
-// reads ahead of what it plays. Smaller pieces would let a rewrite begin
-// nearer to what plays, but wake the program and the server more often: at
-// this size both use no more CPU than SDL's PulseAudio back end with its
-// 213 ms buffers.
-constexpr std::size_t kPieceFrames = 2048;
-// How far past the server's read position a rewrite begins: the server may
-// read one more piece while the rewrite is on its way, and what it has read
-// it cannot take back (PipeWire) or takes back only by rewinding its sink.
-constexpr std::size_t kRewriteMargin = kPieceFrames + kMixRate / 500;
+// The server's sink reads this far ahead of what it plays, and no further:
+// the stream asks for it as its sink latency. A rewrite can reach no nearer
+// to what plays; it sets how soon a song change is heard.
+constexpr std::size_t kSinkFrames = 2048;
+// The queue kept on the server, its sink's part included: its low point, a
+// request's length below it, still bridges a stall of 200 ms with room to
+// spare on a loaded machine.
+constexpr std::size_t kQueueFrames = kMixRate * 6 / 10;
+// The pieces the server asks for. With the latency adjusted to the sink, a
+// server (PulseAudio, and PipeWire's alike) gives the sink (tlength - 2 ×
+// minreq) / 2 of the queue, so this request length leaves it kSinkFrames.
+// Long requests wake the program and the server seldom: about four times a
+// second, where pieces of the sink's length would wake both 23 times.
+constexpr std::size_t kRequestFrames = (kQueueFrames - 2 * kSinkFrames) / 2;
+// How far past the server's read position a rewrite begins: the sink may
+// read on by its latency while the rewrite is on its way, and what it has
+// read it cannot take back (PipeWire) or takes back only by rewinding itself.
+constexpr std::size_t kRewriteMargin = kSinkFrames + kMixRate / 500;
 // The first piece of a rewrite: the fade-out, and the start of what follows,
 // written first so that the server has it as early as possible.
 constexpr std::size_t kRewriteHead = 2 * kRampFrames;
@@ -249,11 +253,12 @@ class PulseOutput final : public SoundOutput {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(kQueueFrames * kFrameBytes);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(kPieceFrames * kFrameBytes);
+    attributes.minreq = static_cast<std::uint32_t>(kRequestFrames * kFrameBytes);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     written_ = 0;
+    lastRead_.reset();
     quietFrom_.reset();
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_EARLY_REQUESTS, nullptr, nullptr) < 0) {
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
       ConnectionFailed();
     }
   }
@@ -316,11 +321,21 @@ class PulseOutput final : public SoundOutput {
     }
   }
 
-  // The server went away with its queue. It had played all but about a
-  // queue's length of what was written: the song goes on from there, at the
-  // pace of the clock, until a new stream takes it up.
+  // The server went away with its queue. The listener had heard the song up
+  // to about where the server last read, less its sink's reading ahead, and
+  // on from there by the clock: the song goes on from that place, at the pace
+  // of the clock, until a new stream takes it up. Without a reading, all but
+  // a queue's length of what was written had been heard.
   void Lose() {
-    mixer_.Rewind(std::min(static_cast<std::size_t>(written_), kQueueFrames));
+    std::uint64_t unheard = std::min<std::uint64_t>(written_, kQueueFrames);
+    if (lastRead_) {
+      const auto since =
+          static_cast<std::uint64_t>(std::chrono::duration<double>(Clock::now() - lastRead_->when).count() * kMixRate);
+      const std::uint64_t reached = lastRead_->frame + since;
+      const std::uint64_t heard = std::min(written_, reached - std::min<std::uint64_t>(reached, kSinkFrames));
+      unheard = std::min<std::uint64_t>(written_ - heard, kQueueFrames);
+    }
+    mixer_.Rewind(static_cast<std::size_t>(unheard));
     ticked_ = 0;
     tickedFrom_ = Clock::now();
     tick_.Arm(kTickInterval);
@@ -365,9 +380,19 @@ class PulseOutput final : public SoundOutput {
       self.tick_.Cancel();
       self.tickedFrom_.reset();
     }
+    // The server asks for what its queue lacks: so it has just read up to
+    // the queue's length before the end of what was written.
+    if (const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(self.stream_)) {
+      const auto queued = static_cast<std::uint64_t>(
+          std::max<std::int64_t>(0, FramesOf(attributes->tlength) - FramesOf(static_cast<std::int64_t>(bytes))));
+      self.NoteRead(self.written_ - std::min(self.written_, queued));
+    }
     // A cue that waits is left for the rewrite the wake-up brings.
     self.Write(self.written_, bytes / kFrameBytes, CueTaking::Later);
   }
+
+  // Notes that the server read up to `frame` just now.
+  void NoteRead(std::uint64_t frame) { lastRead_ = ServerRead{frame, Clock::now()}; }
 
   bool Ticking() const { return tickedFrom_.has_value(); }
 
@@ -445,9 +470,10 @@ class PulseOutput final : public SoundOutput {
     if (timing == nullptr || timing->read_index_corrupt != 0) {
       return;
     }
+    const auto read = static_cast<std::uint64_t>(std::max<std::int64_t>(0, FramesOf(timing->read_index)));
+    self.NoteRead(read);
     if (self.mixer_.CuePending()) {
-      self.RewriteFrom(static_cast<std::uint64_t>(std::max<std::int64_t>(0, FramesOf(timing->read_index))) +
-                       kRewriteMargin);
+      self.RewriteFrom(read + kRewriteMargin);
     }
     self.CheckPlayedOut(*timing);
   }
@@ -511,6 +537,12 @@ class PulseOutput final : public SoundOutput {
   bool timingInFlight_ = false;
   // Frames written to the stream: the server's write index.
   std::uint64_t written_ = 0;
+  // Where the server last said it read, and when.
+  struct ServerRead {
+    std::uint64_t frame = 0;
+    Clock::time_point when;
+  };
+  std::optional<ServerRead> lastRead_;
   // Where on the stream only silence is queued from, when it is.
   std::optional<std::uint64_t> quietFrom_;
   // While no server plays the song: since when the clock renders it, and how

@@ -3,20 +3,22 @@
 // used whenever such a server answers and the user has not picked an SDL
 // driver (SDL_AUDIODRIVER).
 //
-// Buffering. The stream keeps a deep queue on the server, 400 ms, so that a
+// Buffering. The stream keeps a deep queue on the server, 600 ms, so that a
 // stall of the whole program (a busy machine, a debugger) of 200 ms leaves no
-// gap: the server plays on from its queue. The queue is filled ahead in
-// pieces of 2048 frames (43 ms) as the server asks for them, and with early
-// requests the server's own sink reads no more than one such piece ahead, so
-// that all the rest of the queue can still be rewritten.
+// gap: the server plays on from its queue. Its latency is adjusted to the
+// sink, which then reads no more than 2048 frames (43 ms) ahead of what it
+// plays, so that all the rest of the queue can still be rewritten; the
+// server asks for the rest in long pieces, about four a second, so that
+// neither the program nor the server wakes more often than that for the
+// queue.
 //
 // A song change rewrites the queue. The GUI thread posts its cue to the mixer
 // and wakes the output's thread through an eventfd, and returns; it never
 // waits on the server. The output's thread asks the server where it reads,
-// takes back from the mixer everything queued from one piece past that place
-// (Mixer::Rewind), and writes the queue anew from there with a seek: a 5 ms
-// fade-out made of the very samples that were queued (the mixer remembers
-// them), then the new song from its beginning. The rewrite covers the whole
+// takes back from the mixer everything queued beyond that place and the
+// sink's reading ahead (Mixer::Rewind), and writes the queue anew from there
+// with a seek: a 5 ms fade-out made of the very samples that were queued (the
+// mixer remembers them), then the new song from its beginning. The rewrite covers the whole
 // old queue, so nothing stale is left behind it on a server that keeps what
 // lies past the end of a write (PulseAudio does; PipeWire drops it). A close
 // is the same rewrite, into silence.
