@@ -44,6 +44,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -545,6 +546,7 @@ int main(int argc, char** argv) {
       players.push_back({"plain libpulse 1024", PLAIN_PULSE_PLAYER, {}});
     }
   }
+  int status = 0;
   const fs::path folder = fs::temp_directory_path() / ("ombrel-sound-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   ombrel::bench::Bench bench(players, folder, figures, rounds, cpuRounds > 0 ? cpuRounds : std::max(1, rounds / 2));
@@ -556,8 +558,16 @@ int main(int argc, char** argv) {
       std::cout << "skipping " << server << ": not installed\n";
       continue;
     }
-    bench.Run(kind);
+    // A fault of the harness on one server (a recorder that cannot connect,
+    // say) is reported, and the servers and players it started go with the
+    // unwinding, rather than ending the benchmark with them left running.
+    try {
+      bench.Run(kind);
+    } catch (const std::exception& error) {
+      std::cout << "the benchmark on " << server << " stopped: " << error.what() << std::endl;
+      status = 1;
+    }
   }
   fs::remove_all(folder);
-  return 0;
+  return status;
 }
