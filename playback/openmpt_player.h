@@ -1,75 +1,85 @@
-// The real module player: libopenmpt renders the modules, SDL2 audio plays them.
+// The real module player: libopenmpt renders the modules, the mixer
+// (mixer.h) fades between them and keeps the output within the ceiling, and
+// an output plays what the mixer renders (sound_output.h).
 //
-// Output: 48 kHz, stereo, 32-bit float, buffers of 10240 frames (213 ms),
-// rendered with libopenmpt's default interpolation and volume ramping. On a
-// sound server (PulseAudio, or PipeWire's PulseAudio server) SDL asks for one
-// buffer of latency, which the server splits between its own buffer and the
-// stream's queue: about 87 ms each. A server that takes its sound in blocks
-// (as a null sink does) leaves less than the queue to bridge a stall, and
-// only from this buffer size on did a program stopped for 50 ms at a time
-// never leave a gap. The price is the song change: the new song is heard
-// after the rest of the current buffer and the server's latency. A stereo-linked peak limiter after the mixer keeps
-// every sample within kOutputCeiling, so nothing is lost to clipping when SDL
-// converts to the device's format; for modules that stay below the ceiling the
-// output is libopenmpt's, sample for sample. Each played module is rendered
-// once on a low-priority thread to measure its peak; when it cannot reach the
-// ceiling the limiter's per-sample work is skipped.
+// Output: 48 kHz, stereo, 32-bit float, rendered with libopenmpt's default
+// interpolation and volume ramping. A stereo-linked peak limiter after the
+// mixer keeps every sample within kOutputCeiling, so nothing is lost to
+// clipping when the output converts to the device's format; for modules that
+// stay below the ceiling the output is libopenmpt's, sample for sample. Each
+// played module is measured once on a low-priority thread (peak_measurer.h);
+// when it cannot reach the ceiling the limiter's per-sample work is skipped.
 //
-// Threads. All eight operations run on the GUI thread. The audio callback runs
-// on SDL's audio thread and touches only the mixer: it takes cues from a
-// one-slot mailbox (an atomic pointer exchange), renders the current module
-// into SDL's buffer, and publishes its progress through lock-free atomics. It
-// never allocates, never touches a file, never takes a lock and never waits.
-// A watcher thread owned by the player looks at the device four times a
-// second; the measuring threads read only their own copy of a module.
+// On Linux the output is our own stream on a PulseAudio server (PulseAudio
+// itself or PipeWire's) whenever one answers: it keeps 600 ms queued on the
+// server, so that a stall of the program leaves no gap, and rewrites that
+// queue at a song change and at the close, so that both are heard at once
+// (pulse_output.h). Everywhere else, Windows included, and whenever the user
+// picks an SDL driver with SDL_AUDIODRIVER, it is SDL's audio, which hands
+// over buffers of 213 ms and takes a cue at the start of the next
+// (sdl_audio_output.h).
+//
+// Threads. All eight operations run on the GUI thread. The output's audio
+// thread touches only the mixer: it takes cues from a one-slot mailbox (an
+// atomic pointer exchange), renders the current module, and publishes its
+// progress through lock-free atomics. It never allocates, never touches a
+// file, never takes a lock of ours and never waits.
 //
 // Hand-over of a module. Loading (file reading and parsing) happens on the GUI
-// thread. MIDASplayModule posts a cue naming the module; the callback takes it
-// at the start of its next buffer, fades out what it plays (5 ms) and fades
-// the new module in from its beginning, so a song change does not click.
+// thread. MIDASplayModule posts a cue naming the module and tells the output,
+// without waiting for it; the mixer takes the cue, fades out what is queued
+// to play (5 ms) and fades the new module in from its beginning, so a song
+// change does not click.
 //
-// Close. MIDASclose never waits for the callback: it posts a "silence" cue
-// and retires the modules. The callback fades to silence at its next buffer;
-// nothing more of the song is rendered after that. A retired module is freed
-// by a later operation once the callback has published that it no longer
-// reads it (every cue carries a sequence number, and the callback publishes
-// the oldest one whose module it may still touch). The device keeps running
+// Close. MIDASclose never waits for the audio thread: it posts a "silence"
+// cue and retires the modules. The mixer fades to silence when it takes the
+// cue; nothing more of the song is rendered after that. A retired module is
+// freed by a later operation once the mixer has published that it no longer
+// reads it (every cue carries a sequence number, and the mixer publishes the
+// oldest one whose module it may still touch). The output keeps running
 // silently between songs. Destroying the player is the program's last close:
-// it waits until the fade-out and two buffers of silence have gone to the
-// device, and only then closes it, so the program ends in silence.
+// it returns once the output has played the fade-out (on a PulseAudio server
+// a few milliseconds after the close; through SDL after the buffers it had
+// handed over and two of silence), and then closes it.
 //
-// A lost device. When the sound server goes away SDL goes on calling the
-// callback at the device's pace, so the song goes on silently in time. The
-// watcher opens a new device as soon as one can be opened again, and closes
-// the lost one before the new one starts, so the mixer never has two
-// renderers. MIDASinit also replaces a lost device, and fails with the
-// audio-device message when none can be opened.
+// A lost output. An output that loses its device or server keeps the song in
+// time and finds a new one on its own thread, without a message. MIDASinit
+// never waits on a sound server: while the output has none it fails with the
+// audio-device message, as it does when no output can be opened at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "playback/mix_format.h"
 #include "playback/module_player.h"
+#include "playback/sdl_audio_output.h"
 
 namespace ombrel {
 
-// Where the rendered sound goes: to an SDL audio device (SDL_AUDIODRIVER picks
-// the driver), or nowhere until the caller pulls it with RenderOffline. The
-// offline output runs exactly the render step of the audio callback, so tests
-// and benchmarks can hear minutes of playback in milliseconds.
-enum class AudioOutput { SdlDevice, Offline };
+// Where the rendered sound goes: to the sound system, or nowhere until the
+// caller pulls it with RenderOffline. The offline outputs run exactly the
+// render step of the audio thread, so tests and benchmarks can hear minutes
+// of playback in milliseconds. Offline, a close renders its fade-out at once,
+// as an output that hands its buffers over plays it; OfflineQueue renders
+// nothing by itself, as an output that queues sound ahead: its caller takes
+// back what it had queued (RewindOffline) when a song starts or stops, and
+// renders on.
+enum class AudioOutput { Device, Offline, OfflineQueue };
 
 class OpenMptPlayer final : public ModulePlayer {
  public:
-  static constexpr int kSampleRate = 48000;
-  static constexpr int kChannels = 2;
-  static constexpr int kBufferFrames = 10240;
+  static constexpr int kSampleRate = kMixRate;
+  static constexpr int kChannels = kMixChannels;
+  // The SDL output's buffer, and the unit of the offline close's rendering.
+  static constexpr int kBufferFrames = kSdlBufferFrames;
   // The length of the fades at a song change and at the close.
-  static constexpr int kRampFrames = kSampleRate / 200;
-  static constexpr float kOutputCeiling = 0.98F;
+  static constexpr int kRampFrames = ombrel::kRampFrames;
+  static constexpr float kOutputCeiling = ombrel::kOutputCeiling;
 
-  explicit OpenMptPlayer(AudioOutput output = AudioOutput::SdlDevice);
+  explicit OpenMptPlayer(AudioOutput output = AudioOutput::Device);
   ~OpenMptPlayer();
   OpenMptPlayer(const OpenMptPlayer&) = delete;
   OpenMptPlayer& operator=(const OpenMptPlayer&) = delete;
@@ -83,13 +93,18 @@ class OpenMptPlayer final : public ModulePlayer {
   PlayerErrorNumber MIDASgetLastError() override;
   const char* MIDASgetErrorMessage(PlayerErrorNumber code) override;
 
-  // Offline output only: renders the next interleaved stereo frames, as the
-  // audio callback would. Silence before background play has started.
+  // Offline outputs only: renders the next interleaved stereo frames, as the
+  // audio thread would. Silence until background play has first started.
   void RenderOffline(std::span<float> interleavedStereo);
+
+  // Offline outputs only: takes back the last `frames` frames rendered, as an
+  // output that rewrites its queue does; the next render begins with them
+  // again, or with a fade-out of them into the change posted since.
+  void RewindOffline(std::size_t frames);
 
   // True once a module played since the last close has been rendered
   // audibly (the fade-out of a closed song does not count). Set by the audio
-  // callback; the GUI thread reads it.
+  // thread; the GUI thread reads it.
   bool SoundedSinceClose() const;
 
  private:

@@ -14,11 +14,14 @@ here="$(dirname "${BASH_SOURCE[0]}")"
 # Building and running: the compiler and CMake; SDL2, libopenmpt and Xlib for
 # the program; XRandR for the display guardian, which restores the desktop's
 # mode; SDL_ttf and fontconfig, with a sans-serif font, for the text of the
-# message boxes; libpng for the icon's PNGs; dpkg-dev for the Debian package.
+# message boxes; libpulse for the player's own output on a PulseAudio server
+# (PulseAudio, or PipeWire's); libpng for the icon's PNGs; dpkg-dev for the
+# Debian package.
 build_packages=(
   build-essential cmake pkg-config dpkg-dev
   libsdl2-dev libopenmpt-dev libx11-dev libxrandr-dev
   libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  libpulse-dev
   libpng-dev
 )
 
@@ -38,8 +41,10 @@ test_packages=(
   # the song checks read the bundled songs with a second player (libxmp);
   # the song generator and its tests measure loudness with libebur128
   libxmp-dev libebur128-dev
-  # the player on a real sound server: a PulseAudio server with a null sink
-  pulseaudio pulseaudio-utils
+  # the player on real sound servers: a PulseAudio server with a null sink,
+  # and PipeWire with its PulseAudio server and WirePlumber under a session
+  # bus of their own
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   # the artwork generator, whose output the tests check byte for byte, and
   # the fonts it draws with (scripts/fonts.txt, see assets/FONTS.md)
   libcairo2-dev libpango1.0-dev libimagequant-dev fontconfig

@@ -14,12 +14,15 @@
 # also include tools/, the generators they check.
 #
 # Only the real layers include SDL or Xlib: in the program, the files of ui/
-# and display/ named sdl_* or x11_*, the real player, and the Windows layers;
-# elsewhere, the files named sdl_* or x11_* (the tests of the real layer, the
-# shared X servers), and in bench/ also a benchmark's own *_bench.cpp, which
-# may set the real layer beside a bare SDL program. Windows headers
-# (<windows.h>, <ddraw.h> and the like) belong to the Windows layers alone:
-# the files named win32_*, in any folder.
+# and display/ named sdl_* or x11_*, the player's SDL output (playback/sdl_*),
+# and the Windows layers; elsewhere, the files named sdl_* or x11_* (the tests
+# of the real layer, the shared X servers, a plain SDL player), and in bench/
+# also a benchmark's own *_bench.cpp, which may set the real layer beside a
+# bare SDL program. PulseAudio's headers (<pulse/...>) belong to the player's
+# own PulseAudio output (playback/pulse_*) and, elsewhere, to the files named
+# pulse_* (the recorder of a sink's monitor, a plain libpulse player).
+# Windows headers (<windows.h>, <ddraw.h> and the like) belong to the Windows
+# layers alone: the files named win32_*, in any folder.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
@@ -47,9 +50,10 @@ for area in bench/*/; do
 done
 
 # The real layers are the files named for what they are written on.
-real_layers='^(ui/(sdl|x11)_[a-z_]+|playback/openmpt_player|display/(sdl|x11)_[a-z_]+|[a-z]+/win32_[a-z0-9_]+)\.(h|cpp)$'
+real_layers='^(ui/(sdl|x11)_[a-z_]+|playback/sdl_[a-z_]+|display/(sdl|x11)_[a-z_]+|[a-z]+/win32_[a-z0-9_]+)\.(h|cpp)$'
 real_layers+='|^(testing|fuzz|tests/[a-z_]+|bench/[a-z_]+)/(sdl|x11)_[a-z0-9_]+\.(h|cpp)$'
 real_layers+='|^bench/[a-z_]+/[a-z0-9_]+_bench\.cpp$'
+pulse_layers='^(playback|testing|tests/[a-z_]+|bench/[a-z_]+)/pulse_[a-z0-9_]+\.(h|cpp)$'
 windows_files='(^|/)win32_[a-z0-9_]+\.(h|cpp)$'
 # The headers of the Windows API, of DirectX and of the COM interfaces,
 # matched without regard to case as Windows itself spells them either way.
@@ -78,6 +82,12 @@ for folder in "${!allowed[@]}"; do
       faults=$((faults + 1))
     fi
   done < <(grep -rnE '^#include <(SDL|X11)' "$folder" --include='*.h' --include='*.cpp' || true)
+  while IFS=: read -r file _ included; do
+    if [[ ! "$file" =~ $pulse_layers ]]; then
+      echo "$file includes ${included#\#include }: only the PulseAudio layers (pulse_* files) may"
+      faults=$((faults + 1))
+    fi
+  done < <(grep -rnE '^#include <pulse/' "$folder" --include='*.h' --include='*.cpp' || true)
   while IFS=: read -r file _ included; do
     if [[ ! "$file" =~ $windows_files ]]; then
       echo "$file includes ${included#\#include }: only the Windows layers (win32_* files) may"

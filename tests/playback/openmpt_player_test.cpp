@@ -200,6 +200,164 @@ TEST_F(OfflinePlayerTest, ASongStartAtAnyPhaseOfTheCallbackStartsTheNewSongInTim
   }
 }
 
+// What a listener hears from an output that queues sound ahead and rewrites
+// its queue at a change: everything rendered, less what was taken back.
+class QueueTape {
+ public:
+  explicit QueueTape(OpenMptPlayer& player) : player_(player) {}
+
+  void Render(std::size_t frames) {
+    std::vector<float> out(2 * frames);
+    player_.RenderOffline(out);
+    played_.insert(played_.end(), out.begin(), out.end());
+  }
+
+  // Takes back the last `frames` frames; returns the frame the queue now
+  // ends at.
+  std::size_t TakeBack(std::size_t frames) {
+    player_.RewindOffline(frames);
+    played_.resize(played_.size() - 2 * frames);
+    return played_.size() / 2;
+  }
+
+  const std::vector<float>& Played() const { return played_; }
+
+ private:
+  OpenMptPlayer& player_;
+  std::vector<float> played_;
+};
+
+// A player that queues ahead, the song start on it, and what a listener
+// hears from it.
+struct QueueingPlayback {
+  QueueingPlayback() { FailOnMessage(shell); }
+
+  OpenMptPlayer player{AudioOutput::OfflineQueue};
+  RecordingShell shell;
+  Playback playback{player, shell};
+  QueueTape tape{player};
+};
+
+// What `path` sounds like from its start, fade-in included.
+std::vector<float> FromItsStart(const char* path, double seconds) {
+  OpenMptPlayer fresh{AudioOutput::OfflineQueue};
+  EXPECT_TRUE(fresh.MIDASinit());
+  EXPECT_TRUE(fresh.MIDASstartBackgroundPlay(0));
+  EXPECT_NE(fresh.MIDASplayModule(fresh.MIDASloadModule(path), 1), 0U);
+  return Render(fresh, seconds);
+}
+
+// The first frame at which `played`, from frame `at`, departs from `expected`.
+std::optional<std::size_t> FirstDeparture(const std::vector<float>& played, std::size_t at,
+                                          const std::vector<float>& expected) {
+  const std::size_t frames = std::min(played.size() / 2 - at, expected.size() / 2);
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    if (std::abs(played[2 * at + i] - expected[i]) > 1e-6F) {
+      return i / 2;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where in `played`, from frame `from` and within one fade, `expected`
+// begins and then goes on sample for sample.
+std::optional<std::size_t> StartWithinAFade(const std::vector<float>& played, std::size_t from,
+                                            const std::vector<float>& expected) {
+  for (std::size_t at = from; at <= from + OpenMptPlayer::kRampFrames; ++at) {
+    if (!FirstDeparture(played, at, expected)) {
+      return at;
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr std::size_t kQueued = kRate * 3 / 10;
+
+TEST_F(OfflinePlayerTest, ARewriteFadesOutExactlyTheQueuedSamplesAndStartsTheNewSongFromItsBeginning) {
+  const auto expected = FromItsStart("MUSICDAT\\high.xm", 0.3);
+  constexpr std::size_t kRamp = OpenMptPlayer::kRampFrames;
+  for (const std::size_t takenBack : {kRamp, kRamp + 1, 1000UL, 4096UL, 10240UL, kQueued - 1}) {
+    SCOPED_TRACE("the last " + std::to_string(takenBack) + " queued frames taken back");
+    QueueingPlayback queueing;
+    queueing.playback.StartSong("MUSICDAT\\low.xm");
+    queueing.tape.Render(kQueued);
+    const std::vector<float> queued = queueing.tape.Played();
+    queueing.playback.StartSong("MUSICDAT\\high.xm");
+    const std::size_t at = queueing.tape.TakeBack(takenBack);
+    queueing.tape.Render(kQueued);
+    const auto& played = queueing.tape.Played();
+    // The fade-out is made of the very samples that were queued there.
+    for (std::size_t frame = 0; frame < kRamp; ++frame) {
+      const float gain = static_cast<float>(kRamp - (frame + 1)) / static_cast<float>(kRamp);
+      for (std::size_t channel = 0; channel < 2; ++channel) {
+        const std::size_t i = 2 * (at + frame) + channel;
+        ASSERT_EQ(played[i], queued[i] * gain) << "fade-out frame " << frame;
+      }
+    }
+    const auto departure = FirstDeparture(played, at + kRamp, expected);
+    EXPECT_FALSE(departure) << "the new song departs from its start at frame " << *departure;
+    EXPECT_LT(LargestStep(played), 0.03F) << "a click at the change";
+  }
+}
+
+struct ChangePhase {
+  const char* name;
+  // Runs after the first song has queued kQueued frames.
+  std::function<void(QueueingPlayback&)> before;
+  // How much the output takes back at the change to the last song.
+  std::size_t takenBack;
+  // Whether silence is queued where the rewrite begins: the last song then
+  // starts there at once.
+  bool silenceQueued;
+};
+
+TEST_F(OfflinePlayerTest, AChangeAtAnyPhaseStartsTheNewSongFromItsBeginningWithoutAClick) {
+  scratch.AddFile("MUSICDAT/middle.xm", AsString(MakeFixtureXm({.note = 56, .volume = 64})));
+  const auto expected = FromItsStart("MUSICDAT\\high.xm", 0.3);
+  const auto change = [](QueueingPlayback& queueing, std::size_t takenBack, std::size_t rendered) {
+    queueing.playback.StartSong("MUSICDAT\\middle.xm");
+    queueing.tape.TakeBack(takenBack);
+    queueing.tape.Render(rendered);
+  };
+  const auto close = [](QueueingPlayback& queueing) {
+    queueing.player.MIDASclose();
+    queueing.tape.TakeBack(5000);
+    queueing.tape.Render(1000);
+  };
+  const auto nothing = [](QueueingPlayback&) {};
+  const ChangePhase phases[] = {
+      {"at a buffer boundary", nothing, 3 * 1024, false},
+      {"in the middle of a buffer", nothing, 3 * 1024 + 500, false},
+      {"in the middle of the fade-out of a change", [&](QueueingPlayback& queueing) { change(queueing, 5000, 100); },
+       50, false},
+      {"right after a change, where the song before still fades",
+       [&](QueueingPlayback& queueing) { change(queueing, 5000, 300); }, 200, false},
+      {"right after a change, where the new song plays",
+       [&](QueueingPlayback& queueing) { change(queueing, 5000, 2000); }, 1000, false},
+      {"right after a close, in its fade-out", close, 900, false},
+      {"after a close, in the silence", close, 700, true},
+  };
+  for (const ChangePhase& phase : phases) {
+    SCOPED_TRACE(phase.name);
+    QueueingPlayback queueing;
+    queueing.playback.StartSong("MUSICDAT\\low.xm");
+    for (std::size_t buffer = 0; buffer < kQueued / 1024; ++buffer) {
+      queueing.tape.Render(1024);
+    }
+    phase.before(queueing);
+    queueing.playback.StartSong("MUSICDAT\\high.xm");
+    const std::size_t at = queueing.tape.TakeBack(phase.takenBack);
+    queueing.tape.Render(kQueued);
+    const QueueTape& tape = queueing.tape;
+    const auto start = StartWithinAFade(tape.Played(), at, expected);
+    ASSERT_TRUE(start) << "the new song does not start from its beginning within a fade";
+    if (phase.silenceQueued) {
+      EXPECT_EQ(*start, at) << "the new song waits behind silence";
+    }
+    EXPECT_LT(LargestStep(tape.Played()), 0.03F) << "a click at the change";
+  }
+}
+
 TEST_F(OfflinePlayerTest, ALoudModuleIsLimitedInsteadOfClipped) {
   const auto loud = MakeFixtureXm({.channels = 16, .volume = 64});
   scratch.AddFile("MUSICDAT/loud.xm", AsString(loud));

@@ -1,0 +1,211 @@
+#include "playback/sdl_audio_output.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace ombrel {
+namespace {
+
+// SDL's audio subsystem, initialised for as long as this object lives. SDL
+// counts the initialisations, so the GUI's own SDL set-up may coexist with it.
+class SdlAudioSubsystem {
+ public:
+  // Null when SDL could not start its audio (SDL_GetError says why).
+  static std::unique_ptr<SdlAudioSubsystem> Start() {
+    // The program handles SIGINT, SIGTERM and SIGHUP itself; the audio
+    // subsystem brings up SDL's events, which would otherwise take them over.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return nullptr;
+    }
+    return std::unique_ptr<SdlAudioSubsystem>(new SdlAudioSubsystem);
+  }
+
+  SdlAudioSubsystem(const SdlAudioSubsystem&) = delete;
+  SdlAudioSubsystem& operator=(const SdlAudioSubsystem&) = delete;
+  ~SdlAudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+ private:
+  SdlAudioSubsystem() = default;
+};
+
+// One open SDL audio device whose callback renders through a mixer. It opens
+// paused: SDL then runs no callback; SDL converts our float format to
+// whatever the device takes.
+class SdlAudioDevice {
+ public:
+  // Null when no device could be opened (SDL_GetError says why).
+  static std::unique_ptr<SdlAudioDevice> Open(Mixer& mixer) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = kMixRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = kMixChannels;
+    wanted.samples = kSdlBufferFrames;
+    wanted.callback = &SdlAudioDevice::Callback;
+    wanted.userdata = &mixer;
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (id == 0) {
+      return nullptr;
+    }
+    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(id));
+  }
+
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+  // Closing waits for a callback in progress and stops the audio thread.
+  ~SdlAudioDevice() { SDL_CloseAudioDevice(id_); }
+
+  void Resume() { SDL_PauseAudioDevice(id_, 0); }
+
+  // True when the device has gone away (unplugged, or the server died). SDL
+  // goes on calling the callback at the device's pace, into nowhere, so the
+  // song goes on silently in time.
+  bool Lost() const { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+
+ private:
+  explicit SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
+
+  static void SDLCALL Callback(void* userdata, Uint8* stream, int bytes) {
+    const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * kMixChannels);
+    static_cast<Mixer*>(userdata)->Render(reinterpret_cast<float*>(stream), frames);
+  }
+
+  SDL_AudioDeviceID id_;
+};
+
+// SDL's audio with one device, and the watcher that replaces a lost device.
+// `mutex_` guards the device pointer and the running flag; it is held only
+// for a moment, never while a device opens or closes, so the GUI thread never
+// waits on a sound server for it.
+class SdlAudioOutput final : public SoundOutput {
+ public:
+  SdlAudioOutput(Mixer& mixer, std::unique_ptr<SdlAudioSubsystem> system, std::unique_ptr<SdlAudioDevice> device)
+      : mixer_(mixer), system_(std::move(system)), device_(std::move(device)) {
+    watcher_ = std::jthread([this](const std::stop_token& stop) { Watch(stop); });
+  }
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+  // The watcher is stopped and joined first, before the device and SDL's
+  // audio go.
+  ~SdlAudioOutput() override {
+    watcher_.request_stop();
+    watcher_.join();
+  }
+
+  std::optional<PlayerFailure> Check() override {
+    const std::scoped_lock lock(mutex_);
+    if (!replacing_ && device_->Lost()) {
+      return DescribeFailure(PlayerError::NoAudioDevice, {}, "the audio device went away");
+    }
+    return std::nullopt;
+  }
+
+  void Run() override {
+    const std::scoped_lock lock(mutex_);
+    running_ = true;
+    if (!replacing_) {
+      device_->Resume();
+    }
+  }
+
+  // SDL has handed over what it rendered: a cue waits for the next buffer.
+  void CuePosted() override {}
+
+  // The fade-out is rendered at the start of the next buffer; two buffers
+  // of silence after it, the fade has left the device's queue.
+  void PlayOut(std::uint64_t sequence) override {
+    {
+      const std::scoped_lock lock(mutex_);
+      if (!running_) {
+        return;
+      }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPlayOutTimeout;
+    std::optional<std::uint64_t> quietAt;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Progress progress = mixer_.ReadProgress();
+      if (!quietAt && progress.sequence == sequence && progress.quiet) {
+        quietAt = mixer_.Renders();
+      }
+      if (quietAt && mixer_.Renders() >= *quietAt + kSilentBuffersBeforeClosing) {
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+ private:
+  // How often the watcher looks for a lost device. A returning server is
+  // heard again within this time and the time it takes to connect.
+  static constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+  // How long the last close waits for its silence to be heard: far more than
+  // the few buffers it needs, so it only runs out when the device is stuck.
+  static constexpr auto kPlayOutTimeout = std::chrono::seconds(1);
+  static constexpr std::uint64_t kSilentBuffersBeforeClosing = 2;
+
+  void Watch(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, stop, kWatchInterval, [] { return false; }) && !stop.stop_requested()) {
+      if (!device_->Lost()) {
+        continue;
+      }
+      lock.unlock();
+      Replace();
+      lock.lock();
+    }
+  }
+
+  // Opens a new device and only then closes the lost one, so a failed attempt
+  // leaves the lost device's callback keeping the song in time. The new
+  // device stays paused until the old one is closed: the mixer has one
+  // renderer at a time.
+  void Replace() {
+    auto fresh = SdlAudioDevice::Open(mixer_);
+    if (!fresh) {
+      return;
+    }
+    {
+      const std::scoped_lock lock(mutex_);
+      replacing_ = true;
+      std::swap(device_, fresh);
+    }
+    fresh.reset();
+    const std::scoped_lock lock(mutex_);
+    replacing_ = false;
+    if (running_) {
+      device_->Resume();
+    }
+  }
+
+  Mixer& mixer_;
+  std::unique_ptr<SdlAudioSubsystem> system_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::unique_ptr<SdlAudioDevice> device_;
+  bool running_ = false;
+  bool replacing_ = false;
+  std::jthread watcher_;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<SoundOutput>, PlayerFailure> OpenSdlAudioOutput(Mixer& mixer) {
+  auto system = SdlAudioSubsystem::Start();
+  if (!system) {
+    return DescribeFailure(PlayerError::AudioSystemUnavailable, {}, SDL_GetError());
+  }
+  auto device = SdlAudioDevice::Open(mixer);
+  if (!device) {
+    return DescribeFailure(PlayerError::NoAudioDevice, {}, SDL_GetError());
+  }
+  return std::make_unique<SdlAudioOutput>(mixer, std::move(system), std::move(device));
+}
+
+}  // namespace ombrel

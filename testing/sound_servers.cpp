@@ -1,0 +1,227 @@
+#include "testing/sound_servers.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "testing/poll_until.h"
+
+namespace ombrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// How long a server may take to come up with its sink. Generous: the
+// sanitizer build and a loaded CI machine are slow, and a passing start
+// never waits it out.
+constexpr auto kStartTimeout = milliseconds(20000);
+
+// The null sink at the player's own format, so that what reaches it is the
+// player's output sample for sample.
+constexpr const char* kPipeWireSink = R"(context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = "ombrel"
+      node.description = "Ombrel test sink"
+      media.class = "Audio/Sink"
+      audio.format = "F32"
+      audio.rate = 48000
+      audio.channels = 2
+      audio.position = [ FL FR ]
+      object.linger = true
+      monitor.channel-volumes = true
+    }
+  }
+]
+)";
+
+// PipeWire first, then its session manager and its PulseAudio server once
+// its socket is there; the shell waits for them all, and they all go with
+// its process group.
+constexpr const char* kPipeWireSession = R"(pipewire &
+while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.01; done
+wireplumber &
+pipewire-pulse &
+wait)";
+
+bool CanConnect(const fs::path& socket) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return connected;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const fs::path folder(rest.substr(0, colon));
+    if (::access((folder / program).c_str(), X_OK) == 0) {
+      return true;
+    }
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return false;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+std::string_view NameOf(SoundServerKind kind) {
+  return kind == SoundServerKind::PulseAudio ? "PulseAudio" : "PipeWire";
+}
+
+bool SoundServerInstalled(SoundServerKind kind) {
+  if (kind == SoundServerKind::PulseAudio) {
+    return OnPath("pulseaudio") && OnPath("pactl");
+  }
+  return OnPath("pipewire") && OnPath("pipewire-pulse") && OnPath("wireplumber") && OnPath("dbus-run-session") &&
+         OnPath("pactl");
+}
+
+SoundServer::SoundServer(SoundServerKind kind, fs::path folder) : kind_(kind), folder_(std::move(folder)) {
+  fs::create_directories(folder_ / "home");
+  fs::create_directories(folder_ / "runtime");
+  if (kind_ == SoundServerKind::PipeWire) {
+    const fs::path drop = folder_ / "config/pipewire/pipewire.conf.d";
+    fs::create_directories(drop);
+    std::ofstream(drop / "ombrel-null-sink.conf") << kPipeWireSink;
+  }
+  Start();
+}
+
+SoundServer::~SoundServer() = default;
+
+fs::path SoundServer::Socket() const { return folder_ / "runtime/pulse/native"; }
+
+e2e::Environment SoundServer::ClientEnvironment() const {
+  e2e::Environment env = e2e::Environment::Inherited();
+  env.Set("PULSE_SERVER", "unix:" + Socket().string())
+      .Set("PULSE_RUNTIME_PATH", (folder_ / "runtime/pulse").string())
+      .Set("XDG_RUNTIME_DIR", (folder_ / "runtime").string())
+      .Set("HOME", (folder_ / "home").string())
+      .Unset("DBUS_SESSION_BUS_ADDRESS")
+      .Unset("SDL_AUDIODRIVER");
+  return env;
+}
+
+void SoundServer::Start() {
+  e2e::LaunchOptions options;
+  options.environment = ClientEnvironment();
+  options.environment.Unset("PULSE_SERVER");
+  options.workingFolder = folder_;
+  options.stdoutFile = folder_ / "server.out";
+  options.stderrFile = folder_ / "server.log";
+  if (kind_ == SoundServerKind::PulseAudio) {
+    // As root PulseAudio warns that it is meant for a user session and runs
+    // all the same; it loads only the modules named here. The sink does not
+    // rewind: its monitor then delivers at once, where it would otherwise
+    // hold back its rewind window (up to 2 s), and a player cannot lean on
+    // the sink taking back what it has read, as on PipeWire.
+    options.argv = {"pulseaudio",
+                    "-n",
+                    "--daemonize=no",
+                    "--exit-idle-time=-1",
+                    "--use-pid-file=no",
+                    "--disallow-exit",
+                    "-L",
+                    "module-native-protocol-unix auth-anonymous=1 socket=" + Socket().string(),
+                    "-L",
+                    "module-null-sink sink_name=ombrel format=float32le rate=48000 channels=2 norewinds=1"};
+  } else {
+    options.environment.Set("XDG_CONFIG_HOME", (folder_ / "config").string())
+        .Set("PIPEWIRE_RUNTIME_DIR", (folder_ / "runtime").string());
+    options.argv = {"dbus-run-session", "--", "/bin/sh", "-c", kPipeWireSession};
+  }
+  process_ = std::make_unique<e2e::ChildProcess>(options);
+  const bool up = PollUntil([this] { return !process_->Running() || (CanConnect(Socket()) && SinkListed()); },
+                            kStartTimeout, milliseconds(10));
+  if (!up || !process_->Running()) {
+    throw e2e::HarnessError(std::string(NameOf(kind_)) + " did not come up with its sink; its log is " +
+                            (folder_ / "server.log").string() + ":\n" + ReadAll(folder_ / "server.log"));
+  }
+}
+
+void SoundServer::Kill() {
+  if (process_) {
+    process_->Kill();
+    process_.reset();
+  }
+  // A server killed outright leaves its sockets and their locks behind; the
+  // next one must not be taken for up before it listens on fresh ones.
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder_ / "runtime", ignored)) {
+    if (entry.path().filename().string().starts_with("pipewire-")) {
+      fs::remove(entry.path(), ignored);
+    }
+  }
+  fs::remove(Socket(), ignored);
+}
+
+std::vector<pid_t> SoundServer::Processes() const {
+  std::vector<pid_t> pids;
+  if (!process_) {
+    return pids;
+  }
+  const pid_t group = process_->Pid();
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) {
+      continue;
+    }
+    const pid_t pid = std::stoi(name);
+    if (::getpgid(pid) == group) {
+      pids.push_back(pid);
+    }
+  }
+  return pids;
+}
+
+namespace {
+
+// Runs pactl against the server at `env` and gives its output.
+std::string Pactl(const e2e::Environment& env, const fs::path& scratch, std::vector<std::string> args) {
+  e2e::LaunchOptions options;
+  options.argv = {"pactl"};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.environment = env;
+  options.stdoutFile = scratch;
+  try {
+    e2e::RunTool(options, milliseconds(5000));
+  } catch (const e2e::HarnessError&) {
+    return {};
+  }
+  return ReadAll(scratch);
+}
+
+}  // namespace
+
+bool SoundServer::SinkListed() const {
+  const std::string sinks = Pactl(ClientEnvironment(), folder_ / "sinks.txt", {"list", "short", "sinks"});
+  return sinks.find(std::string(kSinkName) + "\t") != std::string::npos;
+}
+
+int SoundServer::PlaybackStreams() const {
+  const std::string streams = Pactl(ClientEnvironment(), folder_ / "streams.txt", {"list", "short", "sink-inputs"});
+  return static_cast<int>(std::count(streams.begin(), streams.end(), '\n'));
+}
+
+}  // namespace ombrel::test

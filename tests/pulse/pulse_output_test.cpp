@@ -1,0 +1,365 @@
+// The player's own PulseAudio output on real servers: a PulseAudio server,
+// and PipeWire with its PulseAudio server and WirePlumber, each started by
+// the test with a null sink whose monitor it records. The song player
+// process (pulse_song_player) is driven through its commands, stalled with
+// SIGSTOP and left without its server.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playback/openmpt_player.h"
+#include "playback/playback.h"
+#include "testing/offline_render.h"
+#include "testing/poll_until.h"
+#include "testing/pulse_monitor_recorder.h"
+#include "testing/recording_checks.h"
+#include "testing/song_player_process.h"
+#include "testing/sound_servers.h"
+
+namespace ombrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+constexpr int kRate = OpenMptPlayer::kSampleRate;
+constexpr std::size_t kRamp = OpenMptPlayer::kRampFrames;
+
+// How long a wait for the player or the server may take. Generous, since the
+// sanitizer build runs several times slower and CI runs many tests at once
+// on two cores; a passing test never waits it out.
+constexpr milliseconds kTimeout(20000);
+
+// Two samples this close are the same: what reaches the sink is the
+// player's output, sample for sample.
+constexpr float kSameSample = 1e-6F;
+
+// The first frame from which `recording` (from frame `at`) departs from
+// the player's own render `reference`, within `frames` frames.
+std::optional<std::size_t> FirstDifference(std::span<const float> recording, std::size_t at,
+                                           std::span<const float> reference, std::size_t frames) {
+  return test::FirstDifference(recording, at, reference, frames, kSameSample);
+}
+
+// Where in `recording`, from frame `from` on, the render `reference` begins.
+std::optional<std::size_t> FindStart(std::span<const float> recording, std::span<const float> reference,
+                                     std::size_t from) {
+  return test::FindStart(recording, reference, from, recording.size() / 2, kSameSample);
+}
+
+std::string Ms(std::size_t frames) { return std::to_string(1000 * frames / kRate) + " ms"; }
+
+class PulseOutputTest : public ::testing::TestWithParam<SoundServerKind> {
+ protected:
+  void SetUp() override {
+    if (!SoundServerInstalled(GetParam())) {
+      GTEST_SKIP() << NameOf(GetParam()) << " is not installed";
+    }
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(OMBREL_SOURCE_DIR);
+    server_.emplace(GetParam(), folder_ / "server");
+  }
+
+  void TearDown() override {
+    player_.reset();
+    server_.reset();
+    if (!HasFailure()) {
+      fs::remove_all(folder_);
+    } else {
+      for (const auto& [name, samples] : kept_) {
+        std::ofstream(folder_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()),
+                   static_cast<std::streamsize>(samples.size() * sizeof(float)));
+      }
+      std::cout << "[   NOTE   ] the recordings and the player's output are kept in " << folder_ << "\n";
+    }
+  }
+
+  // Writes `samples` to the test's folder when the test fails, to be looked
+  // at (32-bit float stereo frames).
+  void Keep(const std::string& name, std::span<const float> samples) {
+    kept_.emplace_back(name, std::vector<float>(samples.begin(), samples.end()));
+  }
+
+  // Records in pieces of 1024 frames: the server's graph then runs no more
+  // often than on a desktop, and a loaded machine does not make it miss a
+  // cycle.
+  static constexpr std::size_t kRecordingPiece = 1024;
+
+  MonitorRecorder Record() const {
+    return {"unix:" + server_->Socket().string(), std::string(kMonitorName), kRecordingPiece};
+  }
+
+  // Starts the player process and its start-up, as the program does before
+  // its first song: from then on its stream runs, silent.
+  void StartPlayer() {
+    player_.emplace(std::vector<std::string>{PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, server_->ClientEnvironment(),
+                    folder_ / "player.out", folder_ / "player.err");
+    Command("startup");
+  }
+
+  // Sends a command and waits for its answer.
+  SongPlayerProcess::Clock::time_point Command(const std::string& line) {
+    const auto at = player_->Send(line);
+    EXPECT_TRUE(player_->Answered(++answers_, kTimeout)) << "no answer to " << line << ": " << player_->Answers();
+    return at;
+  }
+
+  // Sends a command while the player is stalled: it is answered later.
+  void CommandDuringAStall(const std::string& line, const MonitorRecorder& recorder) {
+    player_->Process().Signal(SIGSTOP);
+    player_->Send(line);
+    // The whole program stands still for 200 ms of the sink's time.
+    RecordFor(recorder, milliseconds(200));
+    player_->Process().Signal(SIGCONT);
+    EXPECT_TRUE(player_->Answered(++answers_, kTimeout)) << player_->Answers();
+  }
+
+  // Waits until the recording has grown by `time` of sound.
+  static void RecordFor(const MonitorRecorder& recorder, milliseconds time) {
+    const std::size_t target = recorder.Frames() + static_cast<std::size_t>(time.count()) * kRate / 1000;
+    ASSERT_TRUE(PollUntil([&] { return recorder.Frames() >= target; }, kTimeout, milliseconds(5)))
+        << "the recording stopped growing";
+  }
+
+  // Waits until the recording holds sound.
+  static std::size_t WaitUntilAudible(const MonitorRecorder& recorder, std::size_t from = 0) {
+    std::optional<std::size_t> audible;
+    PollUntil(
+        [&] {
+          const auto samples = recorder.Samples();
+          audible = FirstAudible(samples, from);
+          return audible.has_value();
+        },
+        kTimeout, milliseconds(5));
+    EXPECT_TRUE(audible) << "nothing was heard";
+    return audible.value_or(0);
+  }
+
+  // A folder of the test's own. Its name is short: a socket's path inside
+  // it must fit the 108 bytes a socket address holds.
+  static fs::path Folder() {
+    static int tests = 0;
+    return fs::temp_directory_path() / ("ombrel-sound-" + std::to_string(::getpid()) + "-" + std::to_string(++tests));
+  }
+
+  // The two songs as a recording holds them: the first from its start to
+  // where it departs from its render (its fade-out), the second from its
+  // beginning, after the first's fade, to where it departs, if it does.
+  struct TwoSongs {
+    std::vector<float> first = OfflineRender(0, 4.0);
+    std::vector<float> second = OfflineRender(1, 3.0);
+    std::size_t firstStart = 0;
+    std::size_t firstDeparture = 0;
+    std::size_t secondStart = 0;
+    std::optional<std::size_t> secondDeparture;
+
+    // What the songs' own waveforms step by at most.
+    float SongStep() const { return std::max(LargestStep(std::span(first).first(2 * kRate)), LargestStep(second)); }
+  };
+
+  // Finds the two songs in `samples`, whose sound begins at `audible`.
+  testing::AssertionResult ReadTwoSongs(const std::vector<float>& samples, std::size_t audible, TwoSongs& songs) {
+    Keep("recording.raw", samples);
+    Keep("first.raw", songs.first);
+    Keep("second.raw", songs.second);
+    const auto firstStart = FindStart(samples, songs.first, audible > 64 ? audible - 64 : 0);
+    if (!firstStart) {
+      return testing::AssertionFailure() << "the first song does not begin as rendered";
+    }
+    const auto firstDeparture = FirstDifference(samples, *firstStart, songs.first, samples.size() / 2);
+    if (!firstDeparture) {
+      return testing::AssertionFailure() << "the first song never stopped";
+    }
+    const auto secondStart = FindStart(samples, songs.second, *firstStart + *firstDeparture);
+    if (!secondStart) {
+      return testing::AssertionFailure() << "the second song never started from its beginning";
+    }
+    songs.firstStart = *firstStart;
+    songs.firstDeparture = *firstDeparture;
+    songs.secondStart = *secondStart;
+    songs.secondDeparture = FirstDifference(samples, *secondStart, songs.second, samples.size() / 2);
+    return testing::AssertionSuccess();
+  }
+
+  fs::path folder_ = Folder();
+  std::optional<SoundServer> server_;
+  std::optional<SongPlayerProcess> player_;
+  std::size_t answers_ = 0;
+  std::vector<std::pair<std::string, std::vector<float>>> kept_;
+};
+
+TEST_P(PulseOutputTest, TheSongsArriveSampleForSampleThroughTheRewriteOfTheQueue) {
+  const auto recorder = Record();
+  StartPlayer();
+  Command("start 0");
+  const std::size_t audible = WaitUntilAudible(recorder);
+  RecordFor(recorder, milliseconds(800));
+  Command("start 1");
+  // Longer than the queue: whatever was queued of the first song before the
+  // change would have played by then.
+  RecordFor(recorder, milliseconds(1200));
+  const auto samples = recorder.Samples();
+  // The first song plays sample for sample until the song start fades it
+  // out (the close it begins with); after the fade, silence until the second
+  // song, which then plays sample for sample to the end: nothing of the old
+  // queue plays after it.
+  TwoSongs songs;
+  ASSERT_TRUE(ReadTwoSongs(samples, audible, songs));
+  EXPECT_GE(songs.firstDeparture, static_cast<std::size_t>(kRate / 2))
+      << "the first song departs after " << Ms(songs.firstDeparture);
+  const std::size_t fadeEnd = songs.firstStart + songs.firstDeparture + 2 * kRamp;
+  const auto between = FirstAudible(std::span(samples).first(2 * songs.secondStart), fadeEnd);
+  EXPECT_FALSE(between) << "sound " << Ms(*between - fadeEnd) << " after the first song's fade-out";
+  EXPECT_FALSE(songs.secondDeparture) << "the second song departs from its render after " << Ms(*songs.secondDeparture);
+  EXPECT_GT(samples.size() / 2 - songs.secondStart, static_cast<std::size_t>(kRate)) << "too little was recorded";
+  EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change";
+  EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\n");
+}
+
+TEST_P(PulseOutputTest, AChangeAndACloseThatComeDuringAStallAreClickFreeAndLeaveNoGap) {
+  const auto recorder = Record();
+  StartPlayer();
+  Command("start 0");
+  const std::size_t audible = WaitUntilAudible(recorder);
+  RecordFor(recorder, milliseconds(500));
+  CommandDuringAStall("start 1", recorder);
+  RecordFor(recorder, milliseconds(600));
+  CommandDuringAStall("close", recorder);
+  // Longer than the queue: whatever was queued before the close would have
+  // played by then.
+  RecordFor(recorder, milliseconds(800));
+  const auto samples = recorder.Samples();
+  // Each song plays sample for sample through the stall before its change
+  // (so without a gap) until its fade-out, and after the close's fade only
+  // silence follows.
+  TwoSongs songs;
+  ASSERT_TRUE(ReadTwoSongs(samples, audible, songs));
+  EXPECT_GE(songs.firstDeparture, static_cast<std::size_t>(kRate * 4 / 10))
+      << "the first song departs after " << Ms(songs.firstDeparture) << ", before its stall ended";
+  ASSERT_TRUE(songs.secondDeparture) << "the second song never stopped";
+  EXPECT_GE(*songs.secondDeparture, static_cast<std::size_t>(kRate * 4 / 10))
+      << "the second song departs after " << Ms(*songs.secondDeparture) << ", before its stall ended";
+  const std::size_t fadeEnd = songs.secondStart + *songs.secondDeparture + 2 * kRamp;
+  const auto after = FirstAudible(samples, fadeEnd);
+  EXPECT_FALSE(after) << "sound " << Ms(*after - fadeEnd) << " after the close's fade-out";
+  EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change or the close";
+  EXPECT_GT(samples.size() / 2 - fadeEnd, static_cast<std::size_t>(kRate / 2)) << "too little was recorded";
+}
+
+TEST_P(PulseOutputTest, NothingOfTheSongIsHeardAfterTheFadeOfAClose) {
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  for (const Case& c : {Case{"the close", "close"}, Case{"the program's end", "quit"}}) {
+    SCOPED_TRACE(c.name);
+    const auto recorder = Record();
+    answers_ = 0;
+    StartPlayer();
+    Command("start 0");
+    const std::size_t audible = WaitUntilAudible(recorder);
+    RecordFor(recorder, milliseconds(600));
+    player_->Send(c.command);
+    if (c.command == std::string("quit")) {
+      const auto status = player_->Process().WaitForExit(kTimeout);
+      ASSERT_TRUE(status && status->Clean()) << "the player did not end cleanly";
+    } else {
+      EXPECT_TRUE(player_->Answered(++answers_, kTimeout));
+    }
+    // Longer than the queue: whatever was queued before the close would
+    // have played by then.
+    RecordFor(recorder, milliseconds(800));
+    const auto samples = recorder.Samples();
+    const auto song = OfflineRender(0, 4.0);
+    const auto start = FindStart(samples, song, audible > 64 ? audible - 64 : 0);
+    ASSERT_TRUE(start);
+    const auto departure = FirstDifference(samples, *start, song, samples.size() / 2);
+    ASSERT_TRUE(departure) << "the song never stopped";
+    const std::size_t fadeEnd = *start + *departure + 2 * kRamp;
+    const auto after = FirstAudible(samples, fadeEnd);
+    EXPECT_FALSE(after) << "the song is heard again " << Ms(*after - fadeEnd) << " after its fade-out";
+    EXPECT_LE(LargestStep(samples), LargestStep(std::span(song).first(2 * kRate)) * 1.5F) << "a click at the close";
+    player_.reset();
+  }
+}
+
+TEST_P(PulseOutputTest, TheServerKilledAndStartedAgainBringsTheSongBackInTime) {
+  std::optional<MonitorRecorder> before;
+  before.emplace("unix:" + server_->Socket().string(), std::string(kMonitorName), kRecordingPiece);
+  StartPlayer();
+  Command("start 0");
+  const std::size_t audible = WaitUntilAudible(*before);
+  const auto songClock = before->TimeOf(audible);
+  RecordFor(*before, milliseconds(300));
+  before.reset();
+  server_->Kill();
+  // The server stays away for a while, as a restarting one does.
+  std::this_thread::sleep_for(milliseconds(500));
+  server_->Start();
+  ASSERT_TRUE(PollUntil([&] { return server_->PlaybackStreams() > 0; }, kTimeout))
+      << "the player never came back to the server";
+  const auto after = Record();
+  const std::size_t heard = WaitUntilAudible(after);
+  RecordFor(after, milliseconds(300));
+  const auto samples = after.Samples();
+  // Where the song stands 100 ms after it is heard again, against where the
+  // clock puts it: it kept time while no server was there.
+  const std::size_t at = heard + kRate / 10;
+  const double expected = std::chrono::duration<double>(after.TimeOf(at) - songClock).count() * kRate;
+  const auto song = OfflineRender(0, expected / kRate + 3.0);
+  std::optional<std::size_t> place;
+  const auto low = static_cast<std::size_t>(std::max(0.0, expected - 0.5 * kRate));
+  for (std::size_t offset = low; !place && offset < static_cast<std::size_t>(expected + 0.5 * kRate); ++offset) {
+    if (std::abs(samples[2 * at] - song[2 * offset]) <= kSameSample &&
+        !FirstDifference(samples, at, std::span(song).subspan(2 * offset), kRate / 50)) {
+      place = offset;
+    }
+  }
+  ASSERT_TRUE(place) << "the song did not come back within half a second of its place";
+  const double late = (expected - static_cast<double>(*place)) * 1000.0 / kRate;
+  EXPECT_LT(std::abs(late), 150.0) << "the song came back " << late << " ms behind its clock";
+  EXPECT_EQ(player_->Answers(), "ready\nstarted\n") << "the player said something";
+  std::cout << "[   NOTE   ] the song came back " << late << " ms behind its clock\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest, ::testing::ValuesIn(kSoundServerKinds),
+                         [](const auto& kind) { return std::string(NameOf(kind.param)); });
+
+TEST(NoSoundServer, TheAudioFailureMessageComes) {
+  const fs::path folder = fs::temp_directory_path() / ("ombrel-no-server-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "runtime");
+  std::ofstream(folder / "asound.conf");
+  // No PulseAudio server, no PipeWire, and ALSA without a device.
+  e2e::Environment env = e2e::Environment::Inherited();
+  env.Set("PULSE_SERVER", "unix:" + (folder / "no-server").string())
+      .Set("XDG_RUNTIME_DIR", (folder / "runtime").string())
+      .Set("PULSE_RUNTIME_PATH", (folder / "runtime").string())
+      .Set("HOME", folder.string())
+      .Set("ALSA_CONFIG_PATH", (folder / "asound.conf").string())
+      .Unset("SDL_AUDIODRIVER")
+      .Unset("PIPEWIRE_RUNTIME_DIR");
+  {
+    SongPlayerProcess player({PULSE_SONG_PLAYER, OMBREL_SOURCE_DIR}, env, folder / "player.out", folder / "player.err");
+    player.Send("startup");
+    ASSERT_TRUE(player.Answered(2, kTimeout)) << player.Answers();
+    EXPECT_TRUE(player.Answers().starts_with("message: MIDAS error: No audio output")) << player.Answers();
+    EXPECT_TRUE(player.Answers().ends_with("stopped\n")) << player.Answers();
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ombrel::test
