@@ -19,6 +19,7 @@
 #include "playback/playback.h"
 #include "screen/element_table.h"
 #include "testing/e2e_harness.h"
+#include "testing/expected_menu.h"
 #include "testing/print_geometry.h"
 #include "testing/xm_fixture.h"
 #include "ui/dialog_layout.h"
@@ -32,12 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr ui::Size kWindowSize{674, 518};
 constexpr ui::Rect kWhole{0, 0, 674, 518};
 
-ui::Rect RectOf(std::string_view name) {
-  for (const ElementRow& row : kElementTable)
-    if (row.name == name) return row.rect;  // the panel lies at (0,0)
-  throw HarnessError("no element " + std::string(name));
-}
-
 const RgbImage& Black() {
   static const RgbImage image = ExpectedScreen(kWindowSize).Image();
   return image;
@@ -48,17 +43,7 @@ const RgbImage& TitlePicture() {
   return image;
 }
 
-// The menu with one highlight picture lit (none for an empty name) and the
-// credits over it or not.
-RgbImage Menu(std::string_view lit, bool credits = false) {
-  ExpectedScreen screen(kWindowSize);
-  screen.Draw("ImagePozadi", kWhole);
-  if (!lit.empty()) screen.Draw(lit, RectOf(lit));
-  if (credits) screen.Draw("Credits", RectOf("Credits"));
-  return screen.Image();
-}
-
-ui::Point Inside(std::string_view element) { return Centre(RectOf(element)); }
+ui::Point Inside(std::string_view element) { return Centre(ElementRect(element)); }
 
 // The menu pointer as the server should show it: KURZOR2's white arrow with
 // its black outline, everything else transparent.
@@ -116,7 +101,7 @@ TEST(Visit, IntroMenuPointerHighlightsSongsCreditsAndEscape) {
   EXPECT_TRUE(WindowShows(x, window, TitlePicture(), Match::Rgb565, kMenuTimeout));
   EXPECT_TRUE(x.Cursor().Invisible());
   EXPECT_TRUE(WindowShows(x, window, Black(), Match::Rgb565, kMenuTimeout)) << "black again after the seventh tick";
-  EXPECT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Exact, kMenuTimeout))
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Exact, kMenuTimeout))
       << "the menu at the ninth tick, the first title lit until the pointer moves";
   EXPECT_TRUE(PollUntil([&] { return !x.Cursor().Invisible(); }, kDrawTimeout));
   EXPECT_TRUE(ShowsTheMenuPointer(x.Cursor()));
@@ -124,14 +109,14 @@ TEST(Visit, IntroMenuPointerHighlightsSongsCreditsAndEscape) {
   // Pointing lights each title, help and quit, and the background none.
   for (const TitleRow& row : kTitleTable) {
     input.MoveTo(OnScreen(window, Inside(row.hotZone)));
-    EXPECT_TRUE(WindowShows(x, window, Menu(row.highlight), Match::Rgb565)) << row.hotZone;
+    EXPECT_TRUE(WindowShows(x, window, ExpectedMenu(row.highlight), Match::Rgb565)) << row.hotZone;
   }
   input.MoveTo(OnScreen(window, Inside("Help1")));
-  EXPECT_TRUE(WindowShows(x, window, Menu("Help2"), Match::Rgb565));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Help2"), Match::Rgb565));
   input.MoveTo(OnScreen(window, Inside("Quit1")));
-  EXPECT_TRUE(WindowShows(x, window, Menu("Quit2"), Match::Rgb565));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Quit2"), Match::Rgb565));
   input.MoveTo(OnScreen(window, {40, 40}));
-  EXPECT_TRUE(WindowShows(x, window, Menu(""), Match::Rgb565));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu(""), Match::Rgb565));
 
   // A click on a lit title plays its song: Brain Storming's is silence, so
   // the last half second of sound goes quiet once it has taken over.
@@ -147,9 +132,9 @@ TEST(Visit, IntroMenuPointerHighlightsSongsCreditsAndEscape) {
   // The question mark shows the credits, Esc hides them, Esc again ends.
   input.MoveTo(OnScreen(window, Inside("Help1")));
   input.Click(OnScreen(window, Inside("Help2")));
-  EXPECT_TRUE(WindowShows(x, window, Menu("Help2", true), Match::Rgb565));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Help2", Credits::Shown), Match::Rgb565));
   input.Key("Escape");
-  EXPECT_TRUE(WindowShows(x, window, Menu("Help2"), Match::Rgb565));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Help2"), Match::Rgb565));
   EXPECT_TRUE(program.Process().Running());
   input.Key("Escape");
   EXPECT_TRUE(EndsCleanly(program));
@@ -296,11 +281,11 @@ TEST(Keys, HoldingEscWithAutoRepeatActsOnceOnTheRealRelease) {
   XServer x;
   ProgramUnderTest program(&x);
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   Input input(x);
   input.MoveTo(OnScreen(window, Inside("Help1")));
   input.Click(OnScreen(window, Inside("Help2")));
-  ASSERT_TRUE(WindowShows(x, window, Menu("Help2", true), Match::Rgb565));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Help2", Credits::Shown), Match::Rgb565));
 
   // The server repeats a held key; the first repeat comes after about half
   // a second, then many a second. A user's hand holds the key for a while,
@@ -309,11 +294,12 @@ TEST(Keys, HoldingEscWithAutoRepeatActsOnceOnTheRealRelease) {
   x.Focus(window.id);
   input.KeyDown("Escape");
   std::this_thread::sleep_for(milliseconds(1500));
-  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Help2", true)));
-  EXPECT_TRUE(WindowShows(x, window, Menu("Help2", true), Match::Rgb565)) << "nothing happens while Esc is held";
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, ExpectedMenu("Help2", Credits::Shown)));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Help2", Credits::Shown), Match::Rgb565))
+      << "nothing happens while Esc is held";
   input.KeyUp("Escape");
-  EXPECT_TRUE(WindowShows(x, window, Menu("Help2"), Match::Rgb565)) << "the release hides the credits";
-  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Help2")));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Help2"), Match::Rgb565)) << "the release hides the credits";
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, ExpectedMenu("Help2")));
   EXPECT_TRUE(program.Process().Running()) << "one release, one action: the program goes on";
 
   x.SendCloseRequest(window.id);
@@ -356,7 +342,7 @@ TEST(WaysOut, TheWindowLeavesTheScreenBeforeTheMusicStops) {
   XServer x;
   ProgramUnderTest program(&x);
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   ASSERT_TRUE(program.Audio().Audible()) << "the intro song plays under the menu";
   Input(x).KeyTo(window.id, "F10");
   EXPECT_TRUE(WindowLeavesBeforeTheMusicStops(x, program, window));
@@ -370,7 +356,7 @@ TEST(WaysOut, AMainWindowDestroyedByAnotherProgramEndsItAsTheEndNoticeDoes) {
     ProgramUnderTest program(&x);
     const TopLevelWindow window = program.WaitForMainWindow(x);
     if (playing) {
-      ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+      ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
     }
     x.DestroyWindow(window.id);
     EXPECT_TRUE(EndsCleanly(program));
@@ -388,9 +374,9 @@ TEST(Clicks, AQuickClickOnTheNextTitleStartsItsSong) {
     std::ofstream(folder / "MUSICDAT" / "brain.xm") << "this is no module";
   }));
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   const ui::Point first{320, 135}, second{320, 160};
-  ASSERT_TRUE(RectOf("BrainStorming2").Contains(second) && !RectOf("Alabaster2").Contains(second));
+  ASSERT_TRUE(ElementRect("BrainStorming2").Contains(second) && !ElementRect("Alabaster2").Contains(second));
   Input(x).QuickClicks(OnScreen(window, first), OnScreen(window, second));
   const auto box = x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kDrawTimeout);
   ASSERT_TRUE(box) << "the second click was lost; stderr:\n" << program.Stderr();
@@ -406,7 +392,7 @@ TEST(WindowManager, TheWindowIsIconifiedAndGoneBeforeTheMusicStops) {
   WindowManager wm(x);
   ProgramUnderTest program(&x);
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   Input(x).KeyTo(window.id, "Escape");
   EXPECT_TRUE(WindowLeavesBeforeTheMusicStops(x, program, window));
   EXPECT_TRUE(EndsCleanly(program));
@@ -428,7 +414,7 @@ TEST(WindowManager, TheMessageBoxStaysAboveTheMenuAndKeepsTheKeyboard) {
     std::ofstream(folder / "MUSICDAT" / "alabaste.xm") << "this is no module";
   }));
   const TopLevelWindow window = program.WaitForMainWindow(x);
-  ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   Input input(x);
   input.Click(OnScreen(window, Inside("Alabaster2")));
   const auto box = x.WaitForWindow([](const TopLevelWindow& w) { return w.name == kTitle && w.dialog; }, kDrawTimeout);
@@ -444,7 +430,7 @@ TEST(WindowManager, TheMessageBoxStaysAboveTheMenuAndKeepsTheKeyboard) {
   // The manager passes a click on to the program in the same step in which
   // it raises the clicked window, so once the program has handled the click,
   // the manager has done what it does for it.
-  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, Menu("Alabaster2")));
+  EXPECT_TRUE(DrawsAgainWhatWasUncovered(x, window, kMenuCorner, ExpectedMenu("Alabaster2")));
   EXPECT_TRUE(boxAbove()) << "a click on the menu brought it above the box";
   EXPECT_TRUE(PollUntil([&] { return x.FocusedWindow() == box->id; }, kDrawTimeout))
       << "the keyboard went to " << x.FocusedWindow();
@@ -515,7 +501,7 @@ TEST_P(DialogFrame, MovesAndClosesButNeverGrowsOrMinimises) {
 
   if (c.box == Box::MessageOverTheMenu) {
     const TopLevelWindow window = program.WaitForMainWindow(x);
-    ASSERT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+    ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
     Input(x).Click(OnScreen(window, Inside("Alabaster2")));
   }
   if (fullScreenFails) {

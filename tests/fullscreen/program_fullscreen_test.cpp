@@ -20,6 +20,7 @@
 
 #include "screen/element_table.h"
 #include "testing/e2e_harness.h"
+#include "testing/expected_menu.h"
 #include "testing/x11_xorg_dummy.h"
 #include "tests/fullscreen/process_table.h"
 
@@ -40,20 +41,9 @@ constexpr ui::Rect kDisplay{0, 0, 640, 480};
 constexpr ui::Size kWindowSize{674, 518};
 constexpr auto kGuardianPromise = milliseconds(1000);
 
-ui::Rect RectOf(std::string_view name) {
-  for (const ElementRow& row : kElementTable)
-    if (row.name == name) return row.rect;  // the panel lies at (0,0)
-  throw e2e::HarnessError("no element " + std::string(name));
-}
-
 // What the 640 x 480 display shows of the menu: its top-left part, with one
 // highlight picture lit.
-RgbImage MenuOnTheDisplay(std::string_view lit) {
-  e2e::ExpectedScreen screen(kWindowSize);
-  screen.Draw("ImagePozadi", {0, 0, kWindowSize.width, kWindowSize.height});
-  if (!lit.empty()) screen.Draw(lit, RectOf(lit));
-  return screen.Image().Crop(kDisplay);
-}
+RgbImage MenuOnTheDisplay(std::string_view lit) { return e2e::ExpectedMenu(lit).Crop(kDisplay); }
 
 std::string SizeText(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
@@ -130,7 +120,7 @@ TEST_F(ProgramOnXorg, RunsAt640By480WithTheMenuAtTheCornerAndThePointerOnItsTitl
   Input input(*x_);
   for (const char* zone : {"Alabaster1", "BrainStorming1", "DancingRainbow1", "FuzzyBeatles1", "IntroToOmbrel1",
                            "SweetHarmony1", "YeahOmbrel1", "YellowButtonTo1", "Help1", "Quit1"}) {
-    const ui::Rect rect = RectOf(zone);
+    const ui::Rect rect = e2e::ElementRect(zone);
     const ui::Point at{std::min(e2e::Centre(rect).x, kDisplay.Right() - 2), e2e::Centre(rect).y};
     input.MoveTo(at);
     std::string lit(zone);
@@ -186,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                [](auto&, e2e::XServer& x, auto&, const TopLevelWindow& w) { x.SendCloseRequest(w.id); }, 0},
         WayOut{"QuitButton", true,
                [](auto&, e2e::XServer& x, auto&, const TopLevelWindow&) {
-                 const ui::Point at = e2e::Centre(RectOf("Quit2"));
+                 const ui::Point at = e2e::Centre(e2e::ElementRect("Quit2"));
                  Input(x).MoveTo(at);
                  Input(x).Click(at);
                },
@@ -202,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         // gives the display back.
         WayOut{"AudioFailure", true,
                [](ProgramOnXorg&, e2e::XServer& x, ProgramUnderTest& p, const TopLevelWindow& w) {
-                 Input(x).Click(e2e::OnScreen(w, e2e::Centre(RectOf("Alabaster2"))));
+                 Input(x).Click(e2e::OnScreen(w, e2e::Centre(e2e::ElementRect("Alabaster2"))));
                  const auto box = x.WaitForWindow(IsBox, e2e::kDrawTimeout);
                  ASSERT_TRUE(box) << p.Stderr();
                  EXPECT_NE(p.Stderr().find("Ombrel '99: MIDAS error: "), std::string::npos) << p.Stderr();

@@ -16,6 +16,7 @@
 #include "display/result_codes.h"
 #include "screen/element_table.h"
 #include "testing/e2e_harness.h"
+#include "testing/expected_menu.h"
 #include "testing/wine_prefix.h"
 #include "testing/x11_xorg_dummy.h"
 #include "testing/xm_fixture.h"
@@ -35,23 +36,7 @@ constexpr milliseconds kWineStartTimeout{60000};
 
 WineSetUp TheRunsWine() { return {OMBREL_WINE64, OMBREL_WINESERVER, OMBREL_WINE_PREFIX, OMBREL_WINE_PROGRAM}; }
 
-ui::Rect RectOf(std::string_view name) {
-  for (const ElementRow& row : kElementTable)
-    if (row.name == name) return row.rect;  // the panel lies at (0,0)
-  throw HarnessError("no element " + std::string(name));
-}
-
-ui::Point Inside(std::string_view element) { return Centre(RectOf(element)); }
-
-// The menu with one highlight picture lit (none for an empty name) and the
-// credits over it or not.
-RgbImage Menu(std::string_view lit, bool credits = false) {
-  ExpectedScreen screen(kWindowSize);
-  screen.Draw("ImagePozadi", kWhole);
-  if (!lit.empty()) screen.Draw(lit, RectOf(lit));
-  if (credits) screen.Draw("Credits", RectOf("Credits"));
-  return screen.Image();
-}
+ui::Point Inside(std::string_view element) { return Centre(ElementRect(element)); }
 
 // Brain Storming plays silence, so that its start is heard as the song
 // before it stopping.
@@ -157,12 +142,12 @@ TEST_F(WineOnXorg, AWholeVisitAt640By480AndTheDesktopsModeBackAfterEsc) {
   EXPECT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kMenuTimeout)) << program.Stderr();
   EXPECT_TRUE(DisplayShows(ExpectedScreen(kWindowSize).Draw("Logo", kWhole).Image(), kInWinesMode, kMenuTimeout))
       << "the title picture";
-  EXPECT_TRUE(DisplayShows(Menu("Alabaster2"), kInWinesMode, kMenuTimeout)) << "the menu, pixel for pixel";
+  EXPECT_TRUE(DisplayShows(ExpectedMenu("Alabaster2"), kInWinesMode, kMenuTimeout)) << "the menu, pixel for pixel";
 
   // Pointing lights each title on the display.
   for (const TitleRow& row : kTitleTable) {
     input.MoveTo(Inside(row.hotZone));
-    EXPECT_TRUE(DisplayShows(Menu(row.highlight), kInWinesMode)) << row.hotZone;
+    EXPECT_TRUE(DisplayShows(ExpectedMenu(row.highlight), kInWinesMode)) << row.hotZone;
   }
   // A click plays its song: Brain Storming's silence takes over from the
   // intro song.
@@ -174,9 +159,9 @@ TEST_F(WineOnXorg, AWholeVisitAt640By480AndTheDesktopsModeBackAfterEsc) {
   // The credits, Esc hides them, Esc again ends.
   input.MoveTo(Inside("Help1"));
   input.Click(Inside("Help2"));
-  EXPECT_TRUE(DisplayShows(Menu("Help2", true), kInWinesMode)) << "the credits";
+  EXPECT_TRUE(DisplayShows(ExpectedMenu("Help2", Credits::Shown), kInWinesMode)) << "the credits";
   input.KeyTo(window.id, "Escape");
-  EXPECT_TRUE(DisplayShows(Menu("Help2"), kInWinesMode)) << "the credits hidden";
+  EXPECT_TRUE(DisplayShows(ExpectedMenu("Help2"), kInWinesMode)) << "the credits hidden";
   EXPECT_EQ(xorg_->CurrentMode(), kFullScreenSize);
   input.KeyTo(window.id, "Escape");
   EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
@@ -233,7 +218,7 @@ TEST(WineOnXvfb, AFailedFullScreenShowsBothBoxesThenTheMenuInAWindowWithItsMusic
 
   const TopLevelWindow window = program.WaitForMainWindow(x);
   EXPECT_EQ(window.frame, (ui::Rect{175, 125, 674, 518})) << "centred on the 1024 x 768 desktop";
-  EXPECT_TRUE(WindowShows(x, window, Menu("Alabaster2"), Match::Exact, kMenuTimeout));
+  EXPECT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Exact, kMenuTimeout));
   EXPECT_TRUE(program.Audio().Audible()) << "the intro song plays";
   Input input(x);
   input.MoveTo(OnScreen(window, Inside("BrainStorming1")));
