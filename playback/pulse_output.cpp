@@ -241,8 +241,8 @@ class PulseOutput final : public SoundOutput {
   }
 
   void CreateStream() {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kMixRate, kMixChannels};
-    stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kMixRate, kMixChannels};
+    stream_ = pa_stream_new(context_, "Music", &sampleFormat, nullptr);
     if (stream_ == nullptr) {
       ConnectionFailed();
       return;

@@ -93,8 +93,8 @@ bool MonitorRecorder::Impl::Connect(const std::string& server, const std::string
   if (lost) {
     return false;
   }
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 2};
-  stream = pa_stream_new(context, "monitor", &spec, nullptr);
+  const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, 48000, 2};
+  stream = pa_stream_new(context, "monitor", &sampleFormat, nullptr);
   pa_stream_set_state_callback(stream, &Impl::OnStream, this);
   pa_stream_set_read_callback(stream, &Impl::OnRead, this);
   pa_buffer_attr attributes{};

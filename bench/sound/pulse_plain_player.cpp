@@ -22,15 +22,15 @@ int main(int argc, char** argv) {
   const ombrel::bench::PlainPlayer player{
       .open =
           [&] {
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 2};
+            const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, 48000, 2};
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<std::uint32_t>(-1);
             attributes.tlength = 1024 * 8;
             attributes.prebuf = static_cast<std::uint32_t>(-1);
             attributes.minreq = static_cast<std::uint32_t>(-1);
             attributes.fragsize = static_cast<std::uint32_t>(-1);
-            stream = pa_simple_new(nullptr, "plain libpulse player", PA_STREAM_PLAYBACK, nullptr, "Music", &spec,
-                                   nullptr, &attributes, nullptr);
+            stream = pa_simple_new(nullptr, "plain libpulse player", PA_STREAM_PLAYBACK, nullptr, "Music",
+                                   &sampleFormat, nullptr, &attributes, nullptr);
             if (stream == nullptr) {
               return false;
             }
