@@ -60,6 +60,19 @@ windows_files='(^|/)win32_[a-z0-9_]+\.(h|cpp)$'
 windows_headers='^#include <(windows|win[a-z0-9]*|ddraw|d3d[a-z0-9]*|dxgi[a-z0-9]*|dsound|dinput|mmsystem|mmdeviceapi|audioclient|functiondiscoverykeys[a-z_]*|objbase|combaseapi|ole2|oleauto|unknwn|shellapi|shellscalingapi|shlobj|shlwapi|commctrl|commdlg|dwmapi|uxtheme|versionhelpers|tlhelp32|psapi|powrprof|setupapi|avrt|ks[a-z]*|initguid)\.h>'
 
 faults=0
+# Names each file of FOLDER whose includes match INCLUDES (without regard to
+# case, as Windows spells its headers either way) unless its path matches
+# FILES.
+only_in() {
+  local folder="$1" includes="$2" files="$3" why="$4" file included
+  while IFS=: read -r file _ included; do
+    if [[ ! "$file" =~ $files ]]; then
+      echo "$file includes ${included#\#include }: $why"
+      faults=$((faults + 1))
+    fi
+  done < <(grep -rniE "$includes" "$folder" --include='*.h' --include='*.cpp' || true)
+}
+
 for folder in "${!allowed[@]}"; do
   [[ -d "$folder" ]] || continue
   while IFS=: read -r file _ included; do
@@ -76,24 +89,9 @@ for folder in "${!allowed[@]}"; do
       faults=$((faults + 1))
     fi
   done < <(grep -rnE '^#include "' "$folder" --include='*.h' --include='*.cpp' || true)
-  while IFS=: read -r file _ included; do
-    if [[ ! "$file" =~ $real_layers ]]; then
-      echo "$file includes ${included#\#include }: only the real platform, player and display layers may"
-      faults=$((faults + 1))
-    fi
-  done < <(grep -rnE '^#include <(SDL|X11)' "$folder" --include='*.h' --include='*.cpp' || true)
-  while IFS=: read -r file _ included; do
-    if [[ ! "$file" =~ $pulse_layers ]]; then
-      echo "$file includes ${included#\#include }: only the PulseAudio layers (pulse_* files) may"
-      faults=$((faults + 1))
-    fi
-  done < <(grep -rnE '^#include <pulse/' "$folder" --include='*.h' --include='*.cpp' || true)
-  while IFS=: read -r file _ included; do
-    if [[ ! "$file" =~ $windows_files ]]; then
-      echo "$file includes ${included#\#include }: only the Windows layers (win32_* files) may"
-      faults=$((faults + 1))
-    fi
-  done < <(grep -rniE "$windows_headers" "$folder" --include='*.h' --include='*.cpp' || true)
+  only_in "$folder" '^#include <(SDL|X11)' "$real_layers" "only the real platform, player and display layers may"
+  only_in "$folder" '^#include <pulse/' "$pulse_layers" "only the PulseAudio layers (pulse_* files) may"
+  only_in "$folder" "$windows_headers" "$windows_files" "only the Windows layers (win32_* files) may"
 done
 if ((faults > 0)); then
   exit 1
