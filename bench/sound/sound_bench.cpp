@@ -31,9 +31,15 @@
 // Usage: sound_bench [--old PATH] [--servers pulseaudio,pipewire]
 //                    [--rounds N] [--players old,new,sdl,pulse]
 //                    [--figures clicks,stalls,close,restart,cpu]
-//                    [--cpu-rounds N]
+//                    [--cpu-rounds N] [--recording-piece FRAMES]
 // Restarts and CPU take half as many rounds as the rest unless --cpu-rounds
 // says otherwise for CPU.
+// The monitor is recorded in pieces of 256 frames, which times the recording
+// to about 5 ms. On PipeWire the recorder's piece sets the graph's cycle: at
+// 256 frames it runs every 5 ms, and on a loaded machine a cycle the server
+// misses leaves a hole of one cycle in what it plays, which the stall figure
+// counts as a gap whatever the player does. --recording-piece 1024 runs the
+// graph as often as a desktop's does (the PipeWire tests record so too).
 // The songs are taken from MUSICDAT in the current directory, else from the
 // source tree.
 #include <signal.h>
@@ -171,12 +177,14 @@ double CpuSeconds(pid_t pid) {
 
 class Bench {
  public:
-  Bench(std::vector<Player> players, fs::path folder, std::vector<std::string> figures, int rounds, int cpuRounds)
+  Bench(std::vector<Player> players, fs::path folder, std::vector<std::string> figures, int rounds, int cpuRounds,
+        std::size_t recordingPiece)
       : players_(std::move(players)),
         folder_(std::move(folder)),
         figures_(std::move(figures)),
         rounds_(rounds),
-        cpuRounds_(cpuRounds) {
+        cpuRounds_(cpuRounds),
+        recordingPiece_(recordingPiece) {
     songs_ = fs::current_path();
   }
 
@@ -214,8 +222,6 @@ class Bench {
 
  private:
   std::string Monitor(const SoundServer& server) const { return "unix:" + server.Socket().string(); }
-  // The recording is timed to about 5 ms.
-  static constexpr std::size_t kRecordingPiece = 256;
 
   std::unique_ptr<SongPlayerProcess> Start(const SoundServer& server, const Player& player) {
     e2e::Environment env = server.ClientEnvironment();
@@ -234,7 +240,7 @@ class Bench {
 
   // Clicks after silence: "close", a random pause, then "start N".
   void SongChanges(const SoundServer& server, const Player& player, Figures& figures) {
-    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
+    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), recordingPiece_);
     auto process = Start(server, player);
     // Longer than any player takes to fall silent after a close, so that
     // what sounds first after the click is the new song.
@@ -264,7 +270,7 @@ class Bench {
 
   // Stalls of the whole player process while a song plays.
   void Stalls(const SoundServer& server, const Player& player, Figures& figures) {
-    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
+    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), recordingPiece_);
     auto process = Start(server, player);
     process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
@@ -311,7 +317,7 @@ class Bench {
 
   // Esc: "quit" while the song plays.
   void Close(const SoundServer& server, const Player& player, Figures& figures) {
-    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
+    MonitorRecorder recorder(Monitor(server), std::string(test::kMonitorName), recordingPiece_);
     auto process = Start(server, player);
     process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
@@ -332,7 +338,7 @@ class Bench {
   // The server killed and started again while the song plays.
   void Restart(SoundServer& server, const Player& player, Figures& figures) {
     std::optional<MonitorRecorder> before;
-    before.emplace(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
+    before.emplace(Monitor(server), std::string(test::kMonitorName), recordingPiece_);
     auto process = Start(server, player);
     const auto click = process->Send("start " + std::to_string(kSongRow));
     process->Answered(2, kAnswerTimeout);
@@ -350,7 +356,7 @@ class Bench {
     server.Start();
     const auto up = Clock::now();
     ++figures.restarts;
-    MonitorRecorder after(Monitor(server), std::string(test::kMonitorName), kRecordingPiece);
+    MonitorRecorder after(Monitor(server), std::string(test::kMonitorName), recordingPiece_);
     test::PollUntil(
         [&] {
           const auto s = after.Samples();
@@ -478,6 +484,7 @@ class Bench {
   std::vector<std::string> figures_;
   int rounds_;
   int cpuRounds_;
+  std::size_t recordingPiece_;
   std::vector<float> reference_;
   double songLeadMs_ = 0.0;
   std::mt19937 random_{7};
@@ -505,6 +512,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> figures = {"clicks", "stalls", "close", "restart", "cpu"};
   int rounds = 3;
   int cpuRounds = 0;
+  std::size_t recordingPiece = 256;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--old") {
@@ -519,6 +527,8 @@ int main(int argc, char** argv) {
       figures = ombrel::bench::Split(argv[i + 1]);
     } else if (flag == "--cpu-rounds") {
       cpuRounds = std::stoi(argv[i + 1]);
+    } else if (flag == "--recording-piece") {
+      recordingPiece = std::stoul(argv[i + 1]);
     } else {
       std::cerr << "unknown flag " << flag << "\n";
       return 2;
@@ -549,7 +559,8 @@ int main(int argc, char** argv) {
   int status = 0;
   const fs::path folder = fs::temp_directory_path() / ("ombrel-sound-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  ombrel::bench::Bench bench(players, folder, figures, rounds, cpuRounds > 0 ? cpuRounds : std::max(1, rounds / 2));
+  ombrel::bench::Bench bench(players, folder, figures, rounds, cpuRounds > 0 ? cpuRounds : std::max(1, rounds / 2),
+                             recordingPiece);
   bench.MeasureSong();
   for (const auto& server : servers) {
     const auto kind =
