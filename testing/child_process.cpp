@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "base/spawn_setup.h"
 
@@ -184,6 +186,11 @@ ExitStatus ChildProcess::Kill() {
     status_ = FromWaitStatus(status);
   }
   return *status_;
+}
+
+std::string OutputOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void RunTool(const LaunchOptions& options, milliseconds timeout) {

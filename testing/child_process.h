@@ -104,6 +104,10 @@ class ChildProcess {
   base::UniqueFd commands_;  // the write end of the command pipe
 };
 
+// What a child wrote into one of its output files (stdoutFile, stderrFile),
+// whole; empty when the file is not there (yet).
+std::string OutputOf(const std::filesystem::path& file);
+
 // Runs a short helper (xdotool, say) to its end and throws HarnessError when
 // it fails or takes longer than `timeout`.
 void RunTool(const LaunchOptions& options, milliseconds timeout);

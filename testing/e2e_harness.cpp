@@ -6,15 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace ombrel::e2e {
 namespace {
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::filesystem::path MakeScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-e2e-run-XXXXXX").string();
@@ -107,7 +101,7 @@ TopLevelWindow ProgramUnderTest::WaitForMainWindow(XServer& server, milliseconds
 // A Windows program ends its lines with CR LF, which come out as LF here, so
 // that a line reads the same from either build.
 std::string ProgramUnderTest::Stderr() const {
-  std::string text = ReadText(folder_ / "stderr.txt");
+  std::string text = OutputOf(folder_ / "stderr.txt");
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
   return text;
 }

@@ -1,8 +1,6 @@
 #include "testing/song_player_process.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "testing/poll_until.h"
 
@@ -29,10 +27,7 @@ SongPlayerProcess::Clock::time_point SongPlayerProcess::Send(const std::string& 
   return at;
 }
 
-std::string SongPlayerProcess::Answers() const {
-  std::ifstream in(answers_);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string SongPlayerProcess::Answers() const { return e2e::OutputOf(answers_); }
 
 bool SongPlayerProcess::Answered(std::size_t count, std::chrono::milliseconds timeout) const {
   return PollUntil(

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "testing/poll_until.h"
 
@@ -76,11 +75,6 @@ bool OnPath(const std::string& program) {
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
   }
   return false;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace
@@ -156,7 +150,7 @@ void SoundServer::Start() {
                             kStartTimeout, milliseconds(10));
   if (!up || !process_->Running()) {
     throw e2e::HarnessError(std::string(NameOf(kind_)) + " did not come up with its sink; its log is " +
-                            (folder_ / "server.log").string() + ":\n" + ReadAll(folder_ / "server.log"));
+                            (folder_ / "server.log").string() + ":\n" + e2e::OutputOf(folder_ / "server.log"));
   }
 }
 
@@ -209,7 +203,7 @@ std::string Pactl(const e2e::Environment& env, const fs::path& scratch, std::vec
   } catch (const e2e::HarnessError&) {
     return {};
   }
-  return ReadAll(scratch);
+  return e2e::OutputOf(scratch);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "base/unique_fd.h"
 
@@ -248,10 +247,7 @@ void XServer::Stop() {
   std::filesystem::remove_all(folder_, error);
 }
 
-std::string XServer::Log() const {
-  std::ifstream in(folder_ / "xvfb.log");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string XServer::Log() const { return OutputOf(folder_ / "xvfb.log"); }
 
 std::vector<TopLevelWindow> XServer::TopLevelWindows() {
   Display* display = connection_->display;

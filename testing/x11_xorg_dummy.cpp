@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace ombrel::fullscreen {
 namespace {
@@ -76,12 +75,7 @@ std::string WindowName(Display* display, Window window) {
 }
 
 std::string ServerLog(const std::filesystem::path& folder) {
-  std::ostringstream text;
-  for (const char* file : {"stderr.txt", "Xorg.log"}) {
-    std::ifstream in(folder / file);
-    text << in.rdbuf();
-  }
-  return text.str();
+  return e2e::OutputOf(folder / "stderr.txt") + e2e::OutputOf(folder / "Xorg.log");
 }
 
 }  // namespace
