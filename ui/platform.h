@@ -45,12 +45,24 @@ struct PlatformEvent {
     Expose,        // the window's pixels were lost and must be shown again
   };
   Type type = Type::PointerMove;
-  Point position;  // pointer events, in window coordinates
+  // Pointer events: in window coordinates; where the platform shows the
+  // picture scaled, in the picture's, and kOffWindow on the bars around it.
+  Point position;
   MouseButton button = MouseButton::Left;
   bool doubleClick = false;  // the second press of a double click
   VirtualKey key = 0;        // key events
   ShiftState shift;
 };
+
+constexpr bool IsPointerEvent(PlatformEvent::Type type) {
+  return type == PlatformEvent::Type::PointerMove || type == PlatformEvent::Type::ButtonPress ||
+         type == PlatformEvent::Type::ButtonRelease;
+}
+
+// Where pointer events on the black bars around a scaled picture land: off
+// the window, where no element receives them; a press there hits nothing, and
+// a release there after a press on an element fires no click.
+inline constexpr Point kOffWindow{-1, -1};
 
 // The icon a modal box shows beside its text: none for the message dialog, the
 // stop sign for the error box.

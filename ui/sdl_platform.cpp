@@ -3,12 +3,14 @@
 #include "ui/desktop.h"
 #include "ui/end_notice.h"
 #include "ui/message_box.h"
+#include "ui/picture_scaling.h"
 #include "ui/rgb565.h"
 #include "ui/sdl_events.h"
 #include "ui/sdl_handles.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -142,8 +144,27 @@ struct SdlPlatform::State {
   std::map<const CursorShape*, CursorPtr> cursors;
   std::optional<MainWindow> window;
 
+  // The window size the scaled picture was last drawn for: a new size draws
+  // the whole window, bars and all.
+  Size scaledFor;
+
   SDL_Window* Window() const { return window ? window->Get() : nullptr; }
   SDL_Window* LiveWindow() const { return window ? window->Live() : nullptr; }
+
+  // Where the picture lies in a full-screen window that the desktop made
+  // larger or smaller than the mode it asked for (a Wayland compositor gives
+  // the output's own size); nothing while the window has the mode's size,
+  // where the picture goes unscaled.
+  std::optional<PictureFit> ScaledFit() const {
+    SDL_Window* w = LiveWindow();
+    if (w == nullptr || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(w, &mode) != 0) return std::nullopt;
+    Size size;
+    SDL_GetWindowSize(w, &size.width, &size.height);
+    if (size == Size{mode.w, mode.h}) return std::nullopt;
+    return FitPicture({mode.w, mode.h}, size);
+  }
 };
 
 SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {}
@@ -227,11 +248,63 @@ void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& ta
 
 }  // namespace
 
+namespace {
+
+// Draws `area` of a scaled window: straight into the usual 32-bit surfaces,
+// through a 32-bit copy into any other.
+void DrawScaledToSurface(const Image16& framebuffer, const PictureFit& fit, const Rect& area, SDL_Surface& target) {
+  const Uint32 format = target.format->format;
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    if (SDL_MUSTLOCK(&target) && SDL_LockSurface(&target) != 0) return;
+    auto* first = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target.pixels) +
+                                                   static_cast<std::ptrdiff_t>(area.top) * target.pitch) +
+                  area.left;
+    DrawScaled(framebuffer, fit, area, {first, target.pitch / 4});
+    if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
+    return;
+  }
+  const SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormat(0, area.width, area.height, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!pixels) return;
+  DrawScaled(framebuffer, fit, area, {static_cast<std::uint32_t*>(pixels->pixels), pixels->pitch / 4});
+  SDL_Rect to{area.left, area.top, area.width, area.height};
+  SDL_BlitSurface(pixels.get(), nullptr, &target, &to);
+}
+
+// The window areas a scaled window redraws for the framebuffer's dirty
+// rectangles: the whole window when its size is new or the whole picture
+// changed, else each rectangle's scaled reach.
+std::vector<Rect> ScaledAreas(const PictureFit& fit, std::span<const Rect> dirty, bool newSize) {
+  const Rect picture{0, 0, fit.picture.width, fit.picture.height};
+  const Rect window{0, 0, fit.window.width, fit.window.height};
+  const bool whole = newSize || std::ranges::any_of(dirty, [&](const Rect& r) { return r.Contains(picture); });
+  if (whole) return {window};
+  std::vector<Rect> areas;
+  for (const Rect& r : dirty)
+    if (const Rect area = PictureToWindow(fit, r); !area.IsEmpty()) areas.push_back(area);
+  return areas;
+}
+
+}  // namespace
+
 void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirty) {
   SDL_Window* window = state_->Window();
   if (window == nullptr) return;
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) return;
+  if (std::optional<PictureFit> fit = state_->ScaledFit()) {
+    // The surface is the window's size as SDL last heard it.
+    *fit = FitPicture(fit->picture, {target->w, target->h});
+    const bool newSize = state_->scaledFor != fit->window;
+    state_->scaledFor = fit->window;
+    std::vector<SDL_Rect> rects;
+    for (const Rect& area : ScaledAreas(*fit, dirty, newSize)) {
+      DrawScaledToSurface(framebuffer, *fit, area, *target);
+      rects.push_back({area.left, area.top, area.width, area.height});
+    }
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    return;
+  }
+  state_->scaledFor = {};
   const Rect bounds{0, 0, std::min(framebuffer.width, target->w), std::min(framebuffer.height, target->h)};
   std::vector<SDL_Rect> rects;
   rects.reserve(dirty.size());
@@ -278,8 +351,11 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
     const SdlEventContext context{.window = state_->Window(),
                                   .endNoticeEvent = state_->endNoticeEvent,
                                   .modifiers = static_cast<std::uint16_t>(SDL_GetModState())};
-    const std::optional<PlatformEvent> event = TranslateSdlEvent(e, context);
+    std::optional<PlatformEvent> event = TranslateSdlEvent(e, context);
     if (!event) continue;
+    if (IsPointerEvent(event->type))
+      if (const std::optional<PictureFit> fit = state_->ScaledFit())
+        event->position = WindowToPicture(*fit, event->position).value_or(kOffWindow);
     // Another program destroyed the main window: SDL must leave that window
     // alone from now on.
     if (e.type == SDL_SYSWMEVENT && state_->window &&

@@ -1,0 +1,243 @@
+// The 640 x 480 picture in full-screen windows of other sizes: where it lies,
+// which picture pixel each window pixel shows and receives the pointer for,
+// and what the scaled pixels look like.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "testing/print_geometry.h"
+#include "ui/picture_scaling.h"
+#include "ui/rgb565.h"
+
+namespace ui::testing {
+namespace {
+
+constexpr Size kPicture{640, 480};
+
+struct FitCase {
+  const char* name;
+  Size window;
+  Rect destination;
+};
+
+constexpr FitCase kFits[] = {
+    {"the mode itself", {640, 480}, {0, 0, 640, 480}},
+    {"1024x768, same shape", {1024, 768}, {0, 0, 1024, 768}},
+    {"1280x1024, bars above and below", {1280, 1024}, {0, 32, 1280, 960}},
+    {"1920x1080, bars left and right", {1920, 1080}, {240, 0, 1440, 1080}},
+    {"2560x1440", {2560, 1440}, {320, 0, 1920, 1440}},
+    {"3840x2160", {3840, 2160}, {480, 0, 2880, 2160}},
+    {"800x1280 portrait", {800, 1280}, {0, 340, 800, 600}},
+};
+
+TEST(PictureScaling, TheLargestFitOfThePicturesShapeCentred) {
+  for (const FitCase& c : kFits) {
+    const PictureFit fit = FitPicture(kPicture, c.window);
+    EXPECT_EQ(fit.destination, c.destination) << c.name;
+    EXPECT_EQ(fit.window, c.window) << c.name;
+  }
+}
+
+// One window pixel and the picture pixel it shows; nothing on a bar.
+struct PointCase {
+  Size window;
+  Point at;
+  std::optional<Point> picture;
+  const char* where;
+};
+
+constexpr std::nullopt_t kBar = std::nullopt;
+
+const PointCase kPoints[] = {
+    // The mode itself: every window pixel is its own picture pixel.
+    {{640, 480}, {0, 0}, Point{0, 0}, "top-left corner"},
+    {{640, 480}, {639, 479}, Point{639, 479}, "bottom-right corner"},
+    {{640, 480}, {1, 1}, Point{1, 1}, "one inside the top-left"},
+    {{640, 480}, {638, 478}, Point{638, 478}, "one inside the bottom-right"},
+    {{640, 480}, {320, 240}, Point{320, 240}, "centre"},
+    // 1024 x 768: no bars, 1.6 window pixels a picture pixel.
+    {{1024, 768}, {0, 0}, Point{0, 0}, "top-left corner"},
+    {{1024, 768}, {1023, 767}, Point{639, 479}, "bottom-right corner"},
+    {{1024, 768}, {1, 1}, Point{0, 0}, "one inside the top-left"},
+    {{1024, 768}, {2, 2}, Point{1, 1}, "two inside the top-left"},
+    {{1024, 768}, {1022, 766}, Point{639, 479}, "one inside the bottom-right"},
+    {{1024, 768}, {512, 384}, Point{320, 240}, "centre"},
+    // 1280 x 1024: 32-pixel bars above and below, twice the size.
+    {{1280, 1024}, {0, 0}, kBar, "window's top-left, on the top bar"},
+    {{1280, 1024}, {1279, 1023}, kBar, "window's bottom-right, on the bottom bar"},
+    {{1280, 1024}, {0, 31}, kBar, "last row of the top bar"},
+    {{1280, 1024}, {0, 32}, Point{0, 0}, "picture's top-left"},
+    {{1280, 1024}, {1279, 991}, Point{639, 479}, "picture's bottom-right"},
+    {{1280, 1024}, {1279, 992}, kBar, "first row of the bottom bar"},
+    {{1280, 1024}, {2, 34}, Point{1, 1}, "one picture pixel inside the top-left"},
+    {{1280, 1024}, {1277, 989}, Point{638, 478}, "one picture pixel inside the bottom-right"},
+    {{1280, 1024}, {640, 512}, Point{320, 240}, "centre"},
+    // 1920 x 1080: 240-pixel bars at the sides, 2.25 times the size.
+    {{1920, 1080}, {0, 0}, kBar, "window's top-left, on the left bar"},
+    {{1920, 1080}, {1919, 1079}, kBar, "window's bottom-right, on the right bar"},
+    {{1920, 1080}, {239, 0}, kBar, "last column of the left bar"},
+    {{1920, 1080}, {240, 0}, Point{0, 0}, "picture's top-left"},
+    {{1920, 1080}, {1679, 1079}, Point{639, 479}, "picture's bottom-right"},
+    {{1920, 1080}, {1680, 1079}, kBar, "first column of the right bar"},
+    {{1920, 1080}, {241, 1}, Point{0, 0}, "one inside the top-left"},
+    {{1920, 1080}, {1678, 1078}, Point{639, 479}, "one inside the bottom-right"},
+    {{1920, 1080}, {960, 540}, Point{320, 240}, "centre"},
+    // 2560 x 1440: 320-pixel bars at the sides, three times the size.
+    {{2560, 1440}, {0, 0}, kBar, "window's top-left, on the left bar"},
+    {{2560, 1440}, {319, 1439}, kBar, "last column of the left bar"},
+    {{2560, 1440}, {320, 0}, Point{0, 0}, "picture's top-left"},
+    {{2560, 1440}, {2239, 1439}, Point{639, 479}, "picture's bottom-right"},
+    {{2560, 1440}, {2240, 0}, kBar, "first column of the right bar"},
+    {{2560, 1440}, {323, 3}, Point{1, 1}, "one picture pixel inside the top-left"},
+    {{2560, 1440}, {2238, 1438}, Point{639, 479}, "one inside the bottom-right"},
+    {{2560, 1440}, {1280, 720}, Point{320, 240}, "centre"},
+    // 3840 x 2160: 480-pixel bars at the sides, 4.5 times the size.
+    {{3840, 2160}, {0, 0}, kBar, "window's top-left, on the left bar"},
+    {{3840, 2160}, {3839, 2159}, kBar, "window's bottom-right, on the right bar"},
+    {{3840, 2160}, {479, 0}, kBar, "last column of the left bar"},
+    {{3840, 2160}, {480, 0}, Point{0, 0}, "picture's top-left"},
+    {{3840, 2160}, {3359, 2159}, Point{639, 479}, "picture's bottom-right"},
+    {{3840, 2160}, {3360, 2159}, kBar, "first column of the right bar"},
+    {{3840, 2160}, {485, 5}, Point{1, 1}, "one picture pixel inside the top-left"},
+    {{3840, 2160}, {1920, 1080}, Point{320, 240}, "centre"},
+    // 800 x 1280 portrait: 340-pixel bars above and below, 1.25 times the size.
+    {{800, 1280}, {0, 0}, kBar, "window's top-left, on the top bar"},
+    {{800, 1280}, {799, 1279}, kBar, "window's bottom-right, on the bottom bar"},
+    {{800, 1280}, {0, 339}, kBar, "last row of the top bar"},
+    {{800, 1280}, {0, 340}, Point{0, 0}, "picture's top-left"},
+    {{800, 1280}, {799, 939}, Point{639, 479}, "picture's bottom-right"},
+    {{800, 1280}, {799, 940}, kBar, "first row of the bottom bar"},
+    {{800, 1280}, {1, 341}, Point{1, 1}, "one inside the top-left"},
+    {{800, 1280}, {798, 938}, Point{638, 478}, "one inside the bottom-right"},
+    {{800, 1280}, {400, 640}, Point{320, 240}, "centre"},
+};
+
+TEST(PictureScaling, EachWindowPixelShowsOnePicturePixelOrABar) {
+  for (const PointCase& c : kPoints) {
+    const PictureFit fit = FitPicture(kPicture, c.window);
+    EXPECT_EQ(WindowToPicture(fit, c.at), c.picture)
+        << c.window.width << "x" << c.window.height << ", " << c.where << " (" << c.at.x << "," << c.at.y << ")";
+  }
+}
+
+// A picture whose every pixel differs from its neighbours: a pattern mixing
+// both coordinates into all three channels.
+Image16 Pattern() {
+  Image16 image(674, 518, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.At(x, y) = ToRgb565(static_cast<std::uint8_t>(x * 37 + y * 11), static_cast<std::uint8_t>(y * 53 + x * 7),
+                                static_cast<std::uint8_t>((x ^ y) * 29));
+  return image;
+}
+
+std::uint32_t Opaque(std::uint16_t pixel) {
+  const Rgb888 c = FromRgb565(pixel);
+  return kOpaqueBlack | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
+struct Window32 {
+  Size size;
+  std::vector<std::uint32_t> pixels;
+  explicit Window32(Size s) : size(s), pixels(static_cast<std::size_t>(s.width) * s.height, 0x12345678U) {}
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * size.width + x]; }
+  PixelRows32 RowsAt(Rect area) {
+    return {pixels.data() + static_cast<std::size_t>(area.top) * size.width + area.left, size.width};
+  }
+};
+
+Window32 DrawWhole(const Image16& source, const PictureFit& fit) {
+  Window32 window(fit.window);
+  const Rect all{0, 0, fit.window.width, fit.window.height};
+  DrawScaled(source, fit, all, window.RowsAt(all));
+  return window;
+}
+
+TEST(PictureScaling, AWholeMultipleRepeatsEachPixelAndTheModeItselfIsUnchanged) {
+  const Image16 source = Pattern();
+  for (const Size window : {Size{640, 480}, Size{1280, 1024}, Size{2560, 1440}}) {
+    const PictureFit fit = FitPicture(kPicture, window);
+    const Window32 drawn = DrawWhole(source, fit);
+    const Rect& d = fit.destination;
+    const int times = d.width / kPicture.width;
+    for (int y = 0; y < window.height; ++y) {
+      for (int x = 0; x < window.width; ++x) {
+        const std::uint32_t expected =
+            d.Contains(Point{x, y}) ? Opaque(source.At((x - d.left) / times, (y - d.top) / times)) : kOpaqueBlack;
+        ASSERT_EQ(drawn.At(x, y), expected) << window.width << "x" << window.height << " at (" << x << "," << y << ")";
+      }
+    }
+  }
+}
+
+TEST(PictureScaling, APartialRedrawGivesThePixelsOfTheWholeOne) {
+  const Image16 source = Pattern();
+  // Rectangles of the picture: a title's, one at each corner, one pixel.
+  const Rect areas[] = {{182, 100, 283, 45}, {0, 0, 45, 41}, {595, 439, 45, 41}, {311, 200, 1, 1}};
+  for (const Size window : {Size{1024, 768}, Size{1920, 1080}, Size{3840, 2160}, Size{800, 1280}}) {
+    const PictureFit fit = FitPicture(kPicture, window);
+    const Window32 whole = DrawWhole(source, fit);
+    for (const Rect& changed : areas) {
+      const Rect area = PictureToWindow(fit, changed);
+      ASSERT_FALSE(area.IsEmpty());
+      Window32 part(window);
+      DrawScaled(source, fit, area, part.RowsAt(area));
+      for (int y = area.top; y < area.Bottom(); ++y)
+        for (int x = area.left; x < area.Right(); ++x)
+          ASSERT_EQ(part.At(x, y), whole.At(x, y))
+              << window.width << "x" << window.height << " at (" << x << "," << y << ")";
+    }
+  }
+}
+
+TEST(PictureScaling, AChangedPixelReachesNoWindowPixelOutsideItsArea) {
+  Image16 source = Pattern();
+  const Rect changed{300, 200, 10, 3};
+  for (const FitCase& c : kFits) {
+    const PictureFit fit = FitPicture(kPicture, c.window);
+    const Window32 before = DrawWhole(source, fit);
+    Image16 after = source;
+    Fill(after, changed, 0xFFFF);
+    const Window32 drawn = DrawWhole(after, fit);
+    const Rect area = PictureToWindow(fit, changed);
+    int differing = 0;
+    for (int y = 0; y < c.window.height; ++y) {
+      for (int x = 0; x < c.window.width; ++x) {
+        if (drawn.At(x, y) == before.At(x, y)) continue;
+        ++differing;
+        ASSERT_TRUE(area.Contains(Point{x, y})) << c.name << ": (" << x << "," << y << ") changed outside the area";
+      }
+    }
+    EXPECT_GT(differing, 0) << c.name;
+  }
+}
+
+TEST(PictureScaling, AnEdgeStaysSharpAtEverySize) {
+  // Black left of column 320 and white from it on: at every size the edge
+  // blends across at most two window pixels, however large the picture.
+  Image16 source(640, 480, 0);
+  Fill(source, {320, 0, 320, 480}, 0xFFFF);
+  for (const FitCase& c : kFits) {
+    const PictureFit fit = FitPicture(kPicture, c.window);
+    const Window32 drawn = DrawWhole(source, fit);
+    const int y = fit.destination.top + fit.destination.height / 2;
+    int between = 0;
+    for (int x = fit.destination.left; x < fit.destination.Right(); ++x) {
+      const std::uint32_t p = drawn.At(x, y);
+      if (p != kOpaqueBlack && p != 0xFFFFFFFFU) ++between;
+    }
+    EXPECT_LE(between, 2) << c.name;
+  }
+}
+
+TEST(PictureScaling, AnAreaOffThePictureReachesNothing) {
+  const PictureFit fit = FitPicture(kPicture, {1920, 1080});
+  EXPECT_TRUE(PictureToWindow(fit, {640, 0, 34, 518}).IsEmpty()) << "the strip right of the picture";
+  EXPECT_TRUE(PictureToWindow(fit, {0, 480, 674, 38}).IsEmpty()) << "the strip below it";
+  EXPECT_EQ(PictureToWindow(fit, {0, 0, 674, 518}), fit.destination);
+}
+
+}  // namespace
+}  // namespace ui::testing

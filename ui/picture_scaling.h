@@ -1,0 +1,55 @@
+// Showing the screen's picture in a window of another size: a desktop whose
+// full-screen window is larger than the display mode the program asked for
+// (a Wayland compositor that gives the output's own size) gets the picture
+// scaled to the largest size that keeps its shape, centred, with black bars.
+// Pure: no SDL, so the mapping and the pixels are tested offline.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "ui/geometry.h"
+#include "ui/image.h"
+
+namespace ui {
+
+// Where the picture lies in the window.
+struct PictureFit {
+  Size picture;
+  Size window;
+  Rect destination;  // the scaled picture; the rest of the window is bars
+  friend constexpr bool operator==(const PictureFit&, const PictureFit&) = default;
+};
+
+// The largest rectangle of the picture's shape that fits the window, centred.
+// A window of the picture's own size gets the picture unscaled.
+PictureFit FitPicture(Size picture, Size window);
+
+// The picture's pixel under a window pixel: the one whose area holds the
+// window pixel's centre; nothing on the bars.
+std::optional<Point> WindowToPicture(const PictureFit& fit, Point window);
+
+// The window pixels whose colour a change of `area` of the picture can reach,
+// the smoothing's reach included; empty when `area` lies off the picture.
+Rect PictureToWindow(const PictureFit& fit, Rect area);
+
+// A 32-bit pixel in the layout of SDL's ARGB8888 and RGB888: 0xFFRRGGBB.
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000U;
+
+// Where DrawScaled writes: the first pixel of `area`'s top row, and the
+// distance from one row to the next, in pixels.
+struct PixelRows32 {
+  std::uint32_t* first = nullptr;
+  int pitch = 0;
+};
+
+// Draws `area` of the window: the bars black, the picture (the top-left
+// `fit.picture` of `source`) scaled as a CRT shows a low mode: each pixel
+// repeated the largest whole number of times that fits, and that image
+// smoothed to the final size, so pixels stay sharp and only their borders
+// blend. Each window pixel depends on its position alone, so redrawing part
+// of the window gives the same pixels as redrawing all of it.
+void DrawScaled(const Image16& source, const PictureFit& fit, Rect area, PixelRows32 out);
+
+}  // namespace ui
