@@ -36,6 +36,10 @@ test_packages=(
   xvfb xdotool x11-utils libxfixes-dev openbox fluxbox
   # full screen for real: Xorg with the dummy driver, read by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # full screen on Wayland desktops, through their Xwayland: weston, which
+  # gives a full-screen window the output's size, and mutter, which gives it
+  # the mode's
+  weston xwayland mutter
   # the title check reads the menu with Tesseract
   tesseract-ocr tesseract-ocr-eng
   # the song checks read the bundled songs with a second player (libxmp);

@@ -299,12 +299,10 @@ bool XServer::WaitUntilGone(unsigned long window, milliseconds timeout) {
       timeout);
 }
 
-RgbImage XServer::Grab(ui::Rect area) {
-  if (!ui::Rect{0, 0, screen_.width, screen_.height}.Contains(area) || area.IsEmpty()) {
-    throw HarnessError("grab outside the screen");
-  }
-  Display* display = connection_->display;
-  XImage* image = XGetImage(display, connection_->Root(), area.left, area.top, static_cast<unsigned>(area.width),
+namespace {
+
+RgbImage GrabDrawable(Display* display, Drawable drawable, ui::Rect area) {
+  XImage* image = XGetImage(display, drawable, area.left, area.top, static_cast<unsigned>(area.width),
                             static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
   if (image == nullptr) throw HarnessError("XGetImage failed");
   RgbImage out(area.width, area.height);
@@ -317,6 +315,19 @@ RgbImage XServer::Grab(ui::Rect area) {
   }
   XDestroyImage(image);
   return out;
+}
+
+}  // namespace
+
+RgbImage XServer::Grab(ui::Rect area) {
+  if (!ui::Rect{0, 0, screen_.width, screen_.height}.Contains(area) || area.IsEmpty()) {
+    throw HarnessError("grab outside the screen");
+  }
+  return GrabDrawable(connection_->display, connection_->Root(), area);
+}
+
+RgbImage XServer::GrabWindow(unsigned long window, ui::Size size) {
+  return GrabDrawable(connection_->display, window, {0, 0, size.width, size.height});
 }
 
 namespace {

@@ -91,6 +91,9 @@ class XServer {
 
   // What the screen shows in `area`, which must lie on the screen.
   RgbImage Grab(ui::Rect area);
+  // What a window holds, `size` from its corner: on a rootless server
+  // (Xwayland), where the root window holds no picture of the windows on it.
+  RgbImage GrabWindow(unsigned long window, ui::Size size);
 
   // What a window manager sends when the user closes a window: a
   // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.

@@ -1,0 +1,219 @@
+#include "testing/wayland_compositor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <vector>
+
+#include "ui/picture_scaling.h"
+#include "ui/rgb565.h"
+
+namespace ombrel::wayland {
+namespace {
+
+using e2e::HarnessError;
+
+// Generous: mutter under a sanitizer-loaded, busy machine takes seconds.
+constexpr milliseconds kStartTimeout{30000};
+constexpr milliseconds kStopTimeout{10000};
+
+// Where every X server keeps its local sockets; Xwayland listens there, and
+// it must be world-writable and sticky, as the system makes it at boot.
+const std::filesystem::path kX11SocketFolder = "/tmp/.X11-unix";
+constexpr const char* kWaylandSocket = "wayland-ombrel";
+
+std::optional<std::string> Missing(const std::vector<std::string>& programs) {
+  for (const std::string& program : programs) {
+    bool found = false;
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= rest.size();) {
+      const std::size_t end = std::min(rest.find(':', start), rest.size());
+      if (::access((std::filesystem::path(rest.substr(start, end - start)) / program).c_str(), X_OK) == 0) {
+        found = true;
+        break;
+      }
+      start = end + 1;
+    }
+    if (!found) return program + " is not installed (scripts/setup.sh test installs it)";
+  }
+  return std::nullopt;
+}
+
+// Makes the X socket folder as the system does, where it is missing (a
+// machine without any X server so far); a folder that exists is left alone.
+std::optional<std::string> X11SocketFolderProblem() {
+  struct stat info {};
+  if (::stat(kX11SocketFolder.c_str(), &info) != 0) {
+    if (::mkdir(kX11SocketFolder.c_str(), 01777) != 0 || ::chmod(kX11SocketFolder.c_str(), 01777) != 0)
+      return kX11SocketFolder.string() + " is missing and cannot be made here (it is made by root, mode 1777)";
+    return std::nullopt;
+  }
+  if ((info.st_mode & 01777) != 01777)
+    return kX11SocketFolder.string() + " is not world-writable and sticky (mode 1777), so Xwayland cannot listen there";
+  return std::nullopt;
+}
+
+std::filesystem::path MakeRuntimeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-wayland-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw HarnessError("cannot make a runtime folder");
+  return pattern;  // mkdtemp makes it 0700, as a runtime folder must be
+}
+
+std::string SizeArgument(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+}  // namespace
+
+std::optional<std::string> WaylandCompositor::WhyNot(CompositorKind kind) {
+  std::optional<std::string> missing;
+  switch (kind) {
+    case CompositorKind::WestonHeadless: missing = Missing({"weston", "Xwayland"}); break;
+    case CompositorKind::WestonOnXvfb: missing = Missing({"weston", "Xwayland", "Xvfb"}); break;
+    case CompositorKind::MutterHeadless: missing = Missing({"mutter", "Xwayland", "dbus-run-session"}); break;
+  }
+  if (missing) return missing;
+  return X11SocketFolderProblem();
+}
+
+WaylandCompositor::WaylandCompositor(CompositorKind kind, ui::Size output)
+    : kind_(kind), runtime_(MakeRuntimeFolder()) {
+  try {
+    e2e::LaunchOptions launch;
+    launch.workingFolder = runtime_;
+    launch.stderrFile = runtime_ / "stderr.txt";
+    launch.stdoutFile = runtime_ / "stdout.txt";
+    e2e::Environment& env = launch.environment;
+    env.Set("XDG_RUNTIME_DIR", runtime_.string()).Unset("WAYLAND_DISPLAY").Unset("DISPLAY").Unset("XAUTHORITY");
+    const std::string width = "--width=" + std::to_string(output.width);
+    const std::string height = "--height=" + std::to_string(output.height);
+    const std::string socket = std::string("--socket=") + kWaylandSocket;
+    const std::string log = "--log=" + (runtime_ / "weston.log").string();
+    // No screen lock after five idle minutes, and no configuration of the
+    // user's.
+    const std::vector<std::string> westonCommon = {"weston", "--no-config", "--idle-time=0", "--xwayland",
+                                                   width,    height,        socket,          log};
+    std::regex listening;
+    std::filesystem::path said;
+    switch (kind) {
+      case CompositorKind::WestonHeadless:
+        launch.argv = westonCommon;
+        launch.argv.insert(launch.argv.begin() + 1, "--backend=headless-backend.so");
+        listening = std::regex("xserver listening on display (:[0-9]+)");
+        said = runtime_ / "weston.log";
+        break;
+      case CompositorKind::WestonOnXvfb:
+        host_ = std::make_unique<e2e::XServer>(output);
+        env.Set("DISPLAY", host_->DisplayName());
+        launch.argv = westonCommon;
+        launch.argv.insert(launch.argv.begin() + 1, {"--backend=x11-backend.so", "--use-pixman"});
+        listening = std::regex("xserver listening on display (:[0-9]+)");
+        said = runtime_ / "weston.log";
+        break;
+      case CompositorKind::MutterHeadless:
+        launch.argv = {"dbus-run-session",
+                       "--",
+                       "mutter",
+                       "--wayland",
+                       "--headless",
+                       "--virtual-monitor",
+                       SizeArgument(output),
+                       std::string("--wayland-display=") + kWaylandSocket};
+        listening = std::regex("Using public X11 display (:[0-9]+)");
+        said = runtime_ / "stderr.txt";
+        break;
+    }
+    process_ = std::make_unique<e2e::ChildProcess>(launch);
+    std::smatch match;
+    const bool up = e2e::PollUntil(
+        [&] {
+          const std::string text = e2e::OutputOf(said);
+          if (!std::regex_search(text, match, listening)) return false;
+          xDisplay_ = match[1].str();
+          return true;
+        },
+        kStartTimeout, milliseconds(50));
+    if (!up) throw HarnessError("the compositor did not offer an X display in time:\n" + Log());
+    if (kind == CompositorKind::MutterHeadless) {
+      // Mutter's Xwayland takes only clients that show the cookie it writes
+      // into the runtime folder.
+      const bool written = e2e::PollUntil(
+          [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
+              if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth.") && entry.file_size() > 0) {
+                xAuthority_ = entry.path();
+                return true;
+              }
+            }
+            return false;
+          },
+          kStartTimeout, milliseconds(50));
+      if (!written) throw HarnessError("mutter wrote no Xwayland authority file:\n" + Log());
+      if (const char* before = std::getenv("XAUTHORITY")) xAuthorityBefore_ = before;
+      ::setenv("XAUTHORITY", xAuthority_->c_str(), 1);
+    }
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+WaylandCompositor::~WaylandCompositor() { Stop(); }
+
+void WaylandCompositor::Stop() {
+  if (xAuthority_) {
+    if (xAuthorityBefore_)
+      ::setenv("XAUTHORITY", xAuthorityBefore_->c_str(), 1);
+    else
+      ::unsetenv("XAUTHORITY");
+    xAuthority_.reset();
+  }
+  if (process_) {
+    // A compositor told to end takes its Xwayland down with it and removes
+    // the X lock file and socket; a killed one would leave them behind.
+    process_->Signal(SIGTERM);
+    if (!process_->WaitForExit(kStopTimeout)) process_->Kill();
+    process_.reset();
+  }
+  host_.reset();
+  std::error_code error;
+  std::filesystem::remove_all(runtime_, error);
+}
+
+std::map<std::string, std::optional<std::string>> WaylandCompositor::ProgramEnvironment() const {
+  std::map<std::string, std::optional<std::string>> env = {
+      {"XDG_RUNTIME_DIR", runtime_.string()}, {"WAYLAND_DISPLAY", kWaylandSocket}, {"DISPLAY", xDisplay_}};
+  if (xAuthority_) env["XAUTHORITY"] = xAuthority_->string();
+  return env;
+}
+
+std::string WaylandCompositor::Log() const {
+  return e2e::OutputOf(runtime_ / "stderr.txt") + e2e::OutputOf(runtime_ / "weston.log");
+}
+
+e2e::RgbImage ShownAt(const e2e::RgbImage& picture, ui::Size window) {
+  constexpr ui::Size kMode{640, 480};
+  if (window == kMode) return picture.Crop({0, 0, kMode.width, kMode.height});
+  ui::Image16 screen(picture.width, picture.height);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const ui::Rgb888 c = picture.At(x, y);
+      screen.At(x, y) = ui::ToRgb565(c.r, c.g, c.b);
+    }
+  const ui::PictureFit fit = ui::FitPicture(kMode, window);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+  ui::DrawScaled(screen, fit, {0, 0, window.width, window.height}, {pixels.data(), window.width});
+  e2e::RgbImage shown(window.width, window.height);
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) {
+      const std::uint32_t p =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + static_cast<std::size_t>(x)];
+      shown.At(x, y) = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                        static_cast<std::uint8_t>(p)};
+    }
+  return shown;
+}
+
+}  // namespace ombrel::wayland
