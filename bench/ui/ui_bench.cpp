@@ -20,6 +20,14 @@
 //   driver, the default here, it measures the blit into the window surface and
 //   the call overhead; run with SDL_VIDEODRIVER=x11 and a DISPLAY to include
 //   the transfer to an X server.
+// - LitTitle/<window>: a move that lights a title (as
+//   PointerMove/Lights/NeighbourSongs), and what the SDL platform then draws
+//   into a full-screen window of that size: the reach of the presented
+//   rectangles, scaled and smoothed where the desktop made the window larger
+//   than the mode (at 640 x 480 the picture's own pixels, converted). The
+//   transfer to the X server, which grows with the pixels too, is not in it.
+//   Run with --benchmark_repetitions and random interleaving to compare the
+//   sizes pair by pair; min and max are reported beside the mean and median.
 //
 // The screen runs on the headless platform with a recording module player
 // that always succeeds and a shell that prints any message and aborts at the
@@ -51,6 +59,7 @@
 #include "testing/recording_shell.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
+#include "ui/picture_scaling.h"
 #include "ui/resource_formats.h"
 #include "ui/sdl_platform.h"
 
@@ -389,6 +398,48 @@ void SdlPresent(benchmark::State& state, const PresentCase& c, PresentThrough th
   state.counters["px"] = static_cast<double>(px);
 }
 
+struct LitWindowCase {
+  const char* name;
+  ui::Size window;
+};
+constexpr LitWindowCase kLitWindows[] = {
+    {"LitTitle/640x480", {640, 480}},
+    {"LitTitle/1920x1080", {1920, 1080}},
+    {"LitTitle/3840x2160", {3840, 2160}},
+};
+
+void LitTitle(benchmark::State& state, ui::Size window) {
+  MenuScreen menu;
+  if (!menu.highlightingWorks) {
+    state.SkipWithError("the screen's move handlers do not light the titles");
+    return;
+  }
+  menu.Light("Alabaster2");
+  const ui::PictureFit fit = ui::FitPicture({640, 480}, window);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+  // Two neighbouring song titles: each move hides one picture and shows the other.
+  const std::array<ui::Point, 2> places = {ui::Point{300, 160}, ui::Point{465, 120}};
+  std::size_t next = 0;
+  long drawn = 0;
+  for (auto _ : state) {
+    menu.MoveTo(places[next]);
+    next ^= 1;
+    for (const ui::Rect& r : menu.platform.LastPresented()) {
+      const ui::Rect area = ui::PictureToWindow(fit, r);
+      if (area.IsEmpty()) continue;
+      std::uint32_t* first = pixels.data() + static_cast<std::ptrdiff_t>(area.top) * window.width + area.left;
+      ui::DrawScaled(menu.form.Framebuffer(), fit, area, {first, window.width});
+      drawn += static_cast<long>(area.width) * area.height;
+    }
+  }
+  benchmark::DoNotOptimize(pixels.data());
+  state.counters["px_drawn_per_move"] =
+      benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
+}
+
+double Least(const std::vector<double>& v) { return *std::ranges::min_element(v); }
+double Most(const std::vector<double>& v) { return *std::ranges::max_element(v); }
+
 // The start-up checks look for the songs in the current directory's MUSICDAT:
 // run from the source tree when the current directory has none.
 void Prepare() {
@@ -408,6 +459,12 @@ void RegisterAll() {
     benchmark::RegisterBenchmark((std::string("DecodePicture/ToImage16/") + p.name).c_str(), DecodePictureConvert,
                                  p.resource)
         ->Unit(benchmark::kMicrosecond);
+  }
+  for (const LitWindowCase& c : kLitWindows) {
+    benchmark::RegisterBenchmark(c.name, LitTitle, c.window)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", Least)
+        ->ComputeStatistics("max", Most);
   }
   for (const PresentCase& c : kPresentCases) {
     benchmark::RegisterBenchmark((std::string("SdlPresent/Platform/") + c.name).c_str(), SdlPresent, c,
