@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "testing/x11_server.h"
+#include "tests/ui/sdl_platform_on_xvfb.h"
 #include "ui/sdl_platform.h"
 
 namespace ui {
@@ -59,20 +60,6 @@ TEST(SdlPlatformStartUp, WithoutADisplayItFailsAndLeavesMaskAndHintsAsItFoundThe
     EXPECT_EQ(SDL_GetHint(unset), nullptr) << unset;
   pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
 }
-
-// The real platform on a private X server, its display as the environment
-// names it.
-class SdlPlatformOnXvfb : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("DISPLAY", server_.DisplayName().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-  }
-  void TearDown() override { unsetenv("DISPLAY"); }
-
-  ombrel::e2e::XServer server_;
-};
 
 // The soft limit on open descriptors, put back when the object goes.
 class DescriptorLimit {

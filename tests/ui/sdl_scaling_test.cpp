@@ -14,6 +14,7 @@
 #include "testing/print_geometry.h"
 #include "testing/wayland_compositor.h"
 #include "testing/x11_server.h"
+#include "tests/ui/sdl_platform_on_xvfb.h"
 #include "ui/picture_scaling.h"
 #include "ui/rgb565.h"
 #include "ui/sdl_platform.h"
@@ -43,15 +44,8 @@ RgbImage Widened(const Image16& image) {
   return out;
 }
 
-class SdlScalingOnXvfb : public ::testing::Test {
+class SdlScalingOnXvfb : public SdlPlatformOnXvfb {
  protected:
-  void SetUp() override {
-    setenv("DISPLAY", server_.DisplayName().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-  }
-  void TearDown() override { unsetenv("DISPLAY"); }
-
   // Another client sets the window's size, as a compositor does.
   void ResizeWindow(Size size) {
     ombrel::e2e::LaunchOptions resize;
@@ -119,8 +113,6 @@ class SdlScalingOnXvfb : public ::testing::Test {
     if (landed) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "moves seen:" << seen;
   }
-
-  ombrel::e2e::XServer server_;  // 640 x 480, which is its one mode
 };
 
 TEST_F(SdlScalingOnXvfb, TheWindowsSizeDecidesHowThePictureIsShownAndWhereThePointerLands) {
