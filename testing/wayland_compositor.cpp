@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <regex>
@@ -46,12 +47,15 @@ std::optional<std::string> Missing(const std::vector<std::string>& programs) {
 // Makes the X socket folder as the system does, where it is missing (a
 // machine without any X server so far); a folder that exists is left alone.
 std::optional<std::string> X11SocketFolderProblem() {
-  struct stat info {};
-  if (::stat(kX11SocketFolder.c_str(), &info) != 0) {
-    if (::mkdir(kX11SocketFolder.c_str(), 01777) != 0 || ::chmod(kX11SocketFolder.c_str(), 01777) != 0)
-      return kX11SocketFolder.string() + " is missing and cannot be made here (it is made by root, mode 1777)";
+  // An X server started meanwhile by another test may make it first.
+  if (::mkdir(kX11SocketFolder.c_str(), 01777) == 0) {
+    if (::chmod(kX11SocketFolder.c_str(), 01777) != 0)
+      return kX11SocketFolder.string() + " was made but cannot be given mode 1777";
     return std::nullopt;
   }
+  struct stat info {};
+  if (errno != EEXIST || ::stat(kX11SocketFolder.c_str(), &info) != 0)
+    return kX11SocketFolder.string() + " is missing and cannot be made here (it is made by root, mode 1777)";
   if ((info.st_mode & 01777) != 01777)
     return kX11SocketFolder.string() + " is not world-writable and sticky (mode 1777), so Xwayland cannot listen there";
   return std::nullopt;
