@@ -123,11 +123,13 @@ testing::AssertionResult Shows(XServer& x, const TopLevelWindow& window, const R
 
 // ---------------------------------------------------------------------------
 // Weston, headless at 1024 x 768: the window takes the whole output, and the
-// picture fills it, 1.6 times its size. Its headless back end has no seat:
-// Xwayland ends when a client moves the pointer or types through XTEST, so
-// the pointer and the keyboard are checked on weston's X11 back end below.
+// picture fills it, 1.6 times its size. Its headless back end has no seat,
+// and Xwayland without one does not last: it ends when a client moves the
+// pointer or types through XTEST, and at times crashes as the program leaves
+// full screen. So here the test looks only; the pointer, the keyboard and the
+// way out are checked on weston's X11 back end below, which has a seat.
 
-TEST(WestonHeadless, TheIntroAndTheMenuFillTheScreenAndEscEnds) {
+TEST(WestonHeadless, TheIntroAndTheMenuFillTheWholeOutput) {
   SKIP_UNLESS_AVAILABLE(CompositorKind::WestonHeadless);
   const ui::Size output{1024, 768};
   WaylandCompositor desktop(CompositorKind::WestonHeadless, output);
@@ -140,14 +142,7 @@ TEST(WestonHeadless, TheIntroAndTheMenuFillTheScreenAndEscEnds) {
 
   EXPECT_TRUE(Shows(x, window, TitlePicture(), "weston-1024x768-title", kMenuTimeout));
   EXPECT_TRUE(Shows(x, window, ExpectedMenu("Alabaster2"), "weston-1024x768-menu", kMenuTimeout));
-
-  // Without a seat, XTEST keys end Xwayland as pointer moves do: Esc comes
-  // as the key events themselves, sent to the window.
-  e2e::LaunchOptions key;
-  key.argv = {"xdotool", "key", "--window", std::to_string(window.id), "Escape"};
-  key.environment.Set("DISPLAY", x.DisplayName());
-  e2e::RunTool(key, e2e::kDrawTimeout);
-  EXPECT_TRUE(e2e::EndsCleanly(program));
+  EXPECT_TRUE(program.Process().Running()) << program.Stderr();
 }
 
 // ---------------------------------------------------------------------------
