@@ -144,17 +144,20 @@ struct SdlPlatform::State {
   std::map<const CursorShape*, CursorPtr> cursors;
   std::optional<MainWindow> window;
 
-  // The window size the scaled picture was last drawn for: a new size draws
-  // the whole window, bars and all.
+  // The window's size as it was made, and the size the scaled picture was
+  // last drawn for: a new size draws the whole window, bars and all.
+  Size madeAt;
   Size scaledFor;
 
   SDL_Window* Window() const { return window ? window->Get() : nullptr; }
   SDL_Window* LiveWindow() const { return window ? window->Live() : nullptr; }
 
   // Where the picture lies in a full-screen window that the desktop made
-  // larger or smaller than the mode it asked for (a Wayland compositor gives
-  // the output's own size); nothing while the window has the mode's size,
-  // where the picture goes unscaled.
+  // another size than the mode it asked for (a Wayland compositor gives the
+  // output's own size); nothing while the window has the mode's size or the
+  // one it was made with (an X server that switches the mode for real leaves
+  // it so where no window manager runs, and shows its top-left), where the
+  // picture goes unscaled.
   std::optional<PictureFit> ScaledFit() const {
     SDL_Window* w = LiveWindow();
     if (w == nullptr || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
@@ -162,7 +165,7 @@ struct SdlPlatform::State {
     if (SDL_GetWindowDisplayMode(w, &mode) != 0) return std::nullopt;
     Size size;
     SDL_GetWindowSize(w, &size.width, &size.height);
-    if (size == Size{mode.w, mode.h}) return std::nullopt;
+    if (size == Size{mode.w, mode.h} || size == madeAt) return std::nullopt;
     return FitPicture({mode.w, mode.h}, size);
   }
 };
@@ -184,6 +187,7 @@ void SdlPlatform::CreateWindow(const WindowSettings& settings) {
   if (state_->window)
     throw std::logic_error("The platform has one main window, and it exists already; a second cannot be created.");
   state_->window.emplace(settings);
+  state_->madeAt = settings.size;
 }
 
 void SdlPlatform::ShowWindow(Point topLeft) {

@@ -148,11 +148,19 @@ TEST_F(SdlScalingOnXvfb, TheWindowsSizeDecidesHowThePictureIsShownAndWhereThePoi
   platform.Present(changed, {&title, 1});
   EXPECT_TRUE(ScreenShows({480, 480}, ombrel::wayland::ShownAt(Widened(changed), {480, 480})));
 
+  // The size the window was made with: where an X server switches the mode
+  // for real and no window manager runs, the window keeps it, and the mode
+  // shows its top-left unscaled.
+  ResizeWindow({674, 518});
+  ASSERT_TRUE(RedrawsAt(platform, {674, 518}, changed)) << "no redraw at the size it was made with";
+  EXPECT_TRUE(ScreenShows({640, 480}, Widened(changed).Crop({0, 0, 640, 480})));
+  EXPECT_TRUE(LandsAt(platform, {100, 30}, Point{100, 30}));
+
   // Back to the mode's size: unscaled again, and the pointer as it is.
   ResizeWindow({640, 480});
   ASSERT_TRUE(RedrawsAt(platform, {640, 480}, changed)) << "no redraw at the mode's size";
   EXPECT_TRUE(ScreenShows({640, 480}, Widened(changed).Crop({0, 0, 640, 480})));
-  EXPECT_TRUE(LandsAt(platform, {100, 30}, Point{100, 30}));
+  EXPECT_TRUE(LandsAt(platform, {479, 419}, Point{479, 419}));
 }
 
 }  // namespace
