@@ -410,7 +410,14 @@ TEST(Fallback, WithoutAFontSdlsBoxShowsTheTextBrokenToFitTheScreen) {
 
 TEST(Fallback, WithoutAnyBoxTheMessageGoesToStderr) {
   XServer x;  // no core font either, so SDL's box cannot open
-  ProgramUnderTest program(&x, DamagedSongAndNoFonts(x));
+  ProgramOptions options = DamagedSongAndNoFonts(x);
+  // Nor can SDL's other box, which runs zenity where it is installed (as on
+  // GNOME desktops, and beside mutter for the Wayland tests): a PATH that
+  // finds no program at all.
+  const std::filesystem::path noPrograms = x.Folder() / "no-programs";
+  std::filesystem::create_directory(noPrograms);
+  options.environment["PATH"] = noPrograms.string();
+  ProgramUnderTest program(&x, options);
   const TopLevelWindow window = program.WaitForMainWindow(x);
   ASSERT_TRUE(WindowShows(x, window, MenuAtStart(), Match::Rgb565, kMenuTimeout));
   Input(x).Click(OnScreen(window, kAlabaster2Centre));
