@@ -250,10 +250,6 @@ void CopyToSurface(const Image16& framebuffer, const Rect& area, SDL_Surface& ta
   SDL_BlitSurface(source.get(), &from, &target, &to);
 }
 
-}  // namespace
-
-namespace {
-
 // Draws `area` of a scaled window: straight into the usual 32-bit surfaces,
 // through a 32-bit copy into any other.
 void DrawScaledToSurface(const Image16& framebuffer, const PictureFit& fit, const Rect& area, SDL_Surface& target) {
