@@ -6,8 +6,6 @@
 
 #include "app/system_layers.h"
 #include "display/win32_direct_draw.h"
-#include "shell/shell.h"
-#include "ui/message_box.h"
 
 namespace ombrel {
 namespace {
@@ -30,12 +28,6 @@ void ConnectStandardStreams() {
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
   if (!output) std::freopen("CONOUT$", "w", stdout);
   if (!errors) std::freopen("CONOUT$", "w", stderr);
-}
-
-// The system's message box with the program's caption and the stop sign, on
-// the desktop as it is: there is no window of the program yet.
-void ShowStartFailure(std::string_view text) {
-  ui::RunDialog({.caption = kApplicationTitle, .text = text, .icon = ui::DialogIcon::Stop});
 }
 
 std::unique_ptr<DisplayLibrary> OpenDisplayLibrary() { return std::make_unique<Win32DirectDrawLibrary>(); }

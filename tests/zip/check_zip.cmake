@@ -13,9 +13,8 @@ file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${unpacked})
 file(GLOB_RECURSE files RELATIVE ${unpacked} LIST_DIRECTORIES false ${unpacked}/*)
 list(SORT files)
 
-set(expected MUSICDAT/alabaste.xm MUSICDAT/brain.xm MUSICDAT/drainbow.xm MUSICDAT/fbeatles.xm
-             MUSICDAT/intros.xm MUSICDAT/sweet.xm MUSICDAT/yeah.xm MUSICDAT/yellow.xm LICENSES.txt README.txt
-             ombrel99.exe)
+set(expected LICENSES.txt MUSICDAT/alabaste.xm MUSICDAT/brain.xm MUSICDAT/drainbow.xm MUSICDAT/fbeatles.xm
+             MUSICDAT/intros.xm MUSICDAT/sweet.xm MUSICDAT/yeah.xm MUSICDAT/yellow.xm README.txt ombrel99.exe)
 if(NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " files "${files}")
   string(REPLACE ";" "\n  " expected "${expected}")
