@@ -16,6 +16,8 @@
 //   click → heard     to the song's first audible frame, less the song's own
 //                     silent lead
 //   Esc → last sound  to the last audible frame
+//   gaps              runs of at least 2 ms of exact silence while the song
+//                     plays for 4 s after the last click (the song has none)
 //   off the screen → last sound
 //                     from the moment the window leaves the screen (the
 //                     program's close minimises it before it closes the
@@ -65,6 +67,8 @@ using namespace ombrel::e2e;
 using test::Clock;
 
 constexpr milliseconds kWineTimeout{60000};
+// How long the song plays after the last click, before Esc.
+constexpr int kPlayOn = 4000;
 // Pieces of 256 frames time the recording to about 5 ms.
 constexpr std::size_t kRecordingPiece = 256;
 
@@ -83,6 +87,8 @@ struct Figures {
   std::vector<double> offScreenToLastSound;
   std::vector<double> escToGone;
   std::vector<double> clickRatio;  // to the plain player's click of the same round and index
+  std::size_t gaps = 0;            // runs of 2 ms or more of exact silence while the song plays
+  double secondsPlayed = 0.0;
 };
 
 std::string SpreadText(std::vector<double> values, int decimals = 0) {
@@ -94,16 +100,15 @@ std::string SpreadText(std::vector<double> values, int decimals = 0) {
   return text;
 }
 
-// The silent lead of the song the clicks start, in milliseconds, from
-// libopenmpt's own rendering of it.
-double SongLeadMs(const fs::path& songs) {
+// The song the clicks start as libopenmpt renders it, from its beginning.
+std::vector<float> Reference(const fs::path& songs, double seconds) {
   const auto contents = ReadSongFile(songs / "alabaste.xm");
   const auto& bytes = std::get<std::vector<std::byte>>(contents);
   openmpt::module module(bytes.data(), bytes.size());
-  std::vector<float> out(2 * 48000);
+  module.set_repeat_count(-1);
+  std::vector<float> out(2 * static_cast<std::size_t>(seconds * 48000));
   module.read_interleaved_stereo(48000, out.size() / 2, out.data());
-  const auto first = test::FirstAudible(out);
-  return first ? 1000.0 * static_cast<double>(*first) / 48000.0 : 0.0;
+  return out;
 }
 
 class Bench {
@@ -189,6 +194,9 @@ class Bench {
       clickTimes.push_back(timed.Click());
       std::this_thread::sleep_for(milliseconds(500));
     }
+    // The song plays on for a while: its gaps, if any, before Esc.
+    const auto playFrom = clickTimes.empty() ? Clock::now() : clickTimes.back();
+    std::this_thread::sleep_for(milliseconds(kPlayOn));
     x_.Focus(window.id);
     const auto esc = timed.Key("Escape");
     // The program's close takes its window off the screen (minimised) before
@@ -207,7 +215,12 @@ class Bench {
     const auto samples = recorder.Samples();
     for (const auto click : clickTimes) {
       const auto heard = test::FirstAudible(samples, recorder.FrameAt(click - milliseconds(5)));
-      figures->clickToHeard.push_back(heard ? Ms(recorder.TimeOf(*heard) - click) - songLeadMs_ : 0.0);
+      if (heard) figures->clickToHeard.push_back(Ms(recorder.TimeOf(*heard) - click) - songLeadMs_);
+    }
+    const auto played = test::FirstAudible(samples, recorder.FrameAt(playFrom));
+    if (played) {
+      figures->gaps += test::Gaps(samples, *played, recorder.FrameAt(esc)).size();
+      figures->secondsPlayed += Ms(esc - recorder.TimeOf(*played)) / 1000.0;
     }
     if (const auto last = test::LastAudible(samples)) {
       figures->escToLastSound.push_back(Ms(recorder.TimeOf(*last) - esc));
@@ -217,7 +230,10 @@ class Bench {
   }
 
   void Print() {
-    std::printf("\nfigure (min / median / max)");
+    const auto lead = test::FirstAudible(reference_).value_or(0);
+    std::printf("\nthe song's own lead: %.1f ms; its own gaps in its first 8 s: %zu\n", songLeadMs_,
+                test::Gaps(reference_, lead, reference_.size() / 2).size());
+    std::printf("figure (min / median / max)");
     for (const Subject& subject : subjects_) std::printf(" | %s", subject.name.c_str());
     std::printf("\n");
     const auto row = [&](const char* what, std::vector<double> Figures::*field, int decimals) {
@@ -228,6 +244,10 @@ class Bench {
     };
     row("click → heard, ms", &Figures::clickToHeard, 0);
     row("ratio to the plain player's click, click by click", &Figures::clickRatio, 2);
+    std::printf("gaps while the song plays");
+    for (const Subject& subject : subjects_)
+      std::printf(" | %zu in %.0f s", results_[subject.name].gaps, results_[subject.name].secondsPlayed);
+    std::printf("\n");
     row("Esc → last sound, ms", &Figures::escToLastSound, 0);
     row("window off the screen → last sound, ms", &Figures::offScreenToLastSound, 0);
     row("Esc → process gone, ms", &Figures::escToGone, 0);
@@ -240,7 +260,9 @@ class Bench {
   WindowManager manager_;
   test::SoundServer server_;
   WinePrefix prefix_;
-  double songLeadMs_ = SongLeadMs(fs::path(OMBREL_SOURCE_DIR) / "MUSICDAT");
+  std::vector<float> reference_ = Reference(fs::path(OMBREL_SOURCE_DIR) / "MUSICDAT", 8.0);
+  // The song's own silent lead, in milliseconds.
+  double songLeadMs_ = 1000.0 * static_cast<double>(test::FirstAudible(reference_).value_or(0)) / 48000.0;
   std::map<std::string, Figures> results_;
   std::mt19937 random_{12345};
 };
