@@ -324,6 +324,19 @@ TEST(WineStart, AnArgumentItDoesNotTakeShowsABoxAndEndsWithExitCodeTwo) {
   EXPECT_TRUE(program.Audio().Silent());
 }
 
+// Without a display Wine cannot make the program's window: the start fails
+// with exit code 1 and a line in Windows' terms, not X11's. (Its box would
+// come up on a display; there is none to show it here.)
+TEST(WineStart, AStartThatFailsEndsWithExitCodeOneInWindowsTerms) {
+  WinePrefix prefix(TheRunsWine());
+  ProgramUnderTest program(nullptr, prefix.Starting());
+  EXPECT_TRUE(EndsWith(program, 1, kWineStartTimeout));
+  const std::string err = program.Stderr();
+  EXPECT_NE(err.find("ombrel99: Cannot create the window: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("X11"), std::string::npos) << err;
+  EXPECT_EQ(err.find("DISPLAY"), std::string::npos) << err;
+}
+
 // The Windows layer's unit tests that need a box on a display.
 TEST(WineUnitTests, TheMessageBoxTestsPassOnADisplay) {
   XServer x;
