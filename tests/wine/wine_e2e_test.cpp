@@ -263,6 +263,8 @@ TEST(WineOnXvfb, TheClickThatActivatesTheWindowPlaysItsSong) {
   // makes the desktop its active window. Nothing of the program shows that
   // it has taken this in, so the click waits a while; should Wine be slower,
   // the window is still active and the click proves less, but never fails.
+  // (Wine hands SDL the activating click in any case, so this guards the
+  // path; on Windows it is SDL's click-through setting that lets it pass.)
   x.Focus(0);
   ASSERT_EQ(x.FocusedWindow(), 0U);
   std::this_thread::sleep_for(milliseconds(1000));
@@ -270,7 +272,18 @@ TEST(WineOnXvfb, TheClickThatActivatesTheWindowPlaysItsSong) {
   Input input(x);
   input.MoveTo(OnScreen(window, Inside("BrainStorming1")));
   ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("BrainStorming2"), Match::Rgb565)) << "the title lights";
-  input.Click(OnScreen(window, Inside("BrainStorming2")));
+  // A hand holds the button for a moment: Windows sees it down as it
+  // activates the window.
+  input.MoveTo(OnScreen(window, Inside("BrainStorming2")));
+  const auto button = [&](const char* action) {
+    LaunchOptions xdotool;
+    xdotool.argv = {"xdotool", action, "1"};
+    xdotool.environment.Set("DISPLAY", x.DisplayName());
+    RunTool(xdotool, kExitTimeout);
+  };
+  button("mousedown");
+  std::this_thread::sleep_for(milliseconds(300));
+  button("mouseup");
   EXPECT_TRUE(PollUntil([&] { return RecentlySilent(program); }, kDrawTimeout))
       << "the click that activated the window did not start its song";
   input.KeyTo(window.id, "Escape");
