@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/wine/sdl_windows_black_window.h"
+
 namespace {
 
 // The song the audio callback plays; swapped under SDL's lock of the device.
@@ -61,19 +63,12 @@ int main(int argc, char** argv) {
   if (device == 0) return 1;
   SDL_PauseAudioDevice(device, 0);
 
-  SDL_Window* window = SDL_CreateWindow("Ombrel '99", 0, 0, 640, 480, SDL_WINDOW_BORDERLESS);
+  SDL_Window* window = ombrel::bench::OpenBlackWindow(0, 0, 640, 480);
   if (window == nullptr) return 1;
-  const auto present = [window] {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window);
-  };
-  present();
   SDL_Event event;
   while (SDL_WaitEvent(&event) != 0) {
     if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) break;
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+    if (ombrel::bench::Exposed(event)) ombrel::bench::PaintBlack(window);
     if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
       std::unique_ptr<openmpt::module> next = event.button.x < 320 ? load() : nullptr;
       SDL_LockAudioDevice(device);

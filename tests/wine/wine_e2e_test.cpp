@@ -225,15 +225,20 @@ INSTANTIATE_TEST_SUITE_P(Ways, WineWaysOut, testing::Values(WayOut::F10, WayOut:
 // On Xvfb, whose one mode is the desktop's: Wine's SetDisplayMode answers
 // that it cannot.
 
+// Both boxes of the failed full screen, in turn. The main window is still
+// hidden, and so is the pointer (the intro hides it before the full screen
+// is tried): the boxes have no owner, and the pointer stays hidden over them.
+testing::AssertionResult AnswersTheFullScreensBoxes(XServer& x, ProgramUnderTest& program) {
+  if (auto first = AnswersBox(x, program, kFullScreenFailedMessage, BoxOwner::None, Pointer::Hidden); !first)
+    return first;
+  return AnswersBox(x, program, DirectDrawFailureText(0x80004001), BoxOwner::None, Pointer::Hidden);
+}
+
 TEST(WineOnXvfb, AFailedFullScreenShowsBothBoxesThenTheMenuInAWindowWithItsMusic) {
   XServer x(kDesktop);
   WinePrefix prefix(TheRunsWine());
   ProgramUnderTest program(&x, prefix.Starting(WithSilentBrainStorming()));
-  // The main window is still hidden, and so is the pointer (the intro hides
-  // it before the full screen is tried): the boxes have no owner, and the
-  // pointer stays hidden over them.
-  EXPECT_TRUE(AnswersBox(x, program, kFullScreenFailedMessage, BoxOwner::None, Pointer::Hidden));
-  EXPECT_TRUE(AnswersBox(x, program, DirectDrawFailureText(0x80004001), BoxOwner::None, Pointer::Hidden));
+  EXPECT_TRUE(AnswersTheFullScreensBoxes(x, program));
 
   const TopLevelWindow window = program.WaitForMainWindow(x);
   EXPECT_EQ(window.frame, (ui::Rect{175, 125, 674, 518})) << "centred on the 1024 x 768 desktop";
@@ -253,8 +258,7 @@ TEST(WineOnXvfb, TheClickThatActivatesTheWindowPlaysItsSong) {
   XServer x(kDesktop);
   WinePrefix prefix(TheRunsWine());
   ProgramUnderTest program(&x, prefix.Starting(WithSilentBrainStorming()));
-  ASSERT_TRUE(AnswersBox(x, program, kFullScreenFailedMessage, BoxOwner::None, Pointer::Hidden));
-  ASSERT_TRUE(AnswersBox(x, program, DirectDrawFailureText(0x80004001), BoxOwner::None, Pointer::Hidden));
+  ASSERT_TRUE(AnswersTheFullScreensBoxes(x, program));
   const TopLevelWindow window = program.WaitForMainWindow(x);
   ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
   ASSERT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kDrawTimeout)) << "the intro song plays";
