@@ -26,7 +26,14 @@
 // each as min / median / max per program, and for each program the ratio of
 // its click figure to the plain player's, click by click in the same round.
 //
-// Usage: wine_sound_bench [--rounds=N] [--clicks=N] PREFIX PLAIN_PLAYER_EXE NAME=EXE...
+// With --song-player (song_player.exe, the player alone, driven through its
+// commands on standard input as the PulseAudio tests drive it), also:
+//   close → last sound
+//                     from "close" to the fade's last audible frame
+//   start → heard     from "start 0" to the song's first audible frame
+//                     (in the click row)
+//
+// Usage: wine_sound_bench [--rounds=N] [--clicks=N] [--song-player=EXE] PREFIX PLAIN_PLAYER_EXE NAME=EXE...
 //   PREFIX: a Wine prefix to copy (the Wine tests' set-up makes one in
 //   build/test/tests/wine/prefix); each NAME=EXE is an ombrel99.exe to
 //   measure (an earlier build's beside this one's, say).
@@ -39,6 +46,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -54,6 +62,7 @@
 #include "testing/pulse_monitor_recorder.h"
 #include "testing/recording_checks.h"
 #include "testing/scratch_dir.h"
+#include "testing/song_player_process.h"
 #include "testing/sound_servers.h"
 #include "testing/wine_prefix.h"
 #include "testing/x11_server.h"
@@ -74,16 +83,19 @@ constexpr std::size_t kRecordingPiece = 256;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+enum class Kind { Program, Plain, SongPlayer };
+
 struct Subject {
   std::string name;
   fs::path exe;
-  bool plain = false;
+  Kind kind = Kind::Program;
 };
 
 // What a program gave, launch by launch.
 struct Figures {
   std::vector<double> clickToHeard;
   std::vector<double> escToLastSound;
+  std::vector<double> closeToLastSound;  // the player alone: "close" → its fade's last audible frame
   std::vector<double> offScreenToLastSound;
   std::vector<double> escToGone;
   std::vector<double> clickRatio;  // to the plain player's click of the same round and index
@@ -118,7 +130,9 @@ class Bench {
         clicks_(clicks),
         manager_(x_, WindowManagerProgram::Openbox),
         server_(test::SoundServerKind::PulseAudio, folder_.Path() / "pulse"),
-        prefix_({OMBREL_WINE64, OMBREL_WINESERVER, prefix, subjects_.front().exe}) {}
+        prefix_({OMBREL_WINE64, OMBREL_WINESERVER, prefix, subjects_.front().exe}) {
+    fs::copy(fs::path(OMBREL_SOURCE_DIR) / "MUSICDAT", songs_.Path() / "MUSICDAT", fs::copy_options::recursive);
+  }
 
   void Run(int rounds) {
     // The warm-up starts Wine's server and desktop, which then stay.
@@ -132,9 +146,9 @@ class Bench {
         clicks[subject.name].assign(figures.clickToHeard.begin() + static_cast<std::ptrdiff_t>(before),
                                     figures.clickToHeard.end());
       }
-      const auto plain = std::ranges::find_if(subjects_, [](const Subject& s) { return s.plain; });
+      const auto plain = std::ranges::find_if(subjects_, [](const Subject& s) { return s.kind == Kind::Plain; });
       for (const Subject& subject : subjects_) {
-        if (subject.plain) continue;
+        if (subject.kind != Kind::Program) continue;
         const auto& mine = clicks[subject.name];
         const auto& theirs = clicks[plain->name];
         for (std::size_t i = 0; i < std::min(mine.size(), theirs.size()); ++i)
@@ -163,15 +177,62 @@ class Bench {
     return options;
   }
 
+  // The player alone under Wine, driven through its commands: "start 0"
+  // after a close (so silence plays), then "close" while the song plays.
+  void PlayerAlone(const Subject& subject, int clicks, Figures* figures) {
+    test::MonitorRecorder recorder("unix:" + server_.Socket().string(), std::string(test::kMonitorName),
+                                   kRecordingPiece);
+    e2e::Environment env = e2e::Environment::Inherited();
+    for (const auto& [name, value] : prefix_.Starting().environment)
+      if (value) env.Set(name, *value);
+    env.Set("PULSE_SERVER", "unix:" + server_.Socket().string()).Unset("SDL_AUDIODRIVER").Unset("DISPLAY");
+    test::SongPlayerProcess player({OMBREL_WINE64, subject.exe.string(), songs_.Path().string()}, env,
+                                   folder_.Path() / "player.out", folder_.Path() / "player.err");
+    std::size_t answers = 0;
+    const auto command = [&](const std::string& line) {
+      const auto sent = player.Send(line);
+      if (!player.Answered(++answers, kWineTimeout))
+        throw HarnessError(subject.name + " did not answer \"" + line + "\": " + player.Answers());
+      return sent;
+    };
+    command("startup");
+    std::vector<Clock::time_point> starts, closes;
+    std::uniform_int_distribution<int> pause(600, 900);
+    for (int click = 0; click < clicks; ++click) {
+      std::this_thread::sleep_for(milliseconds(pause(random_)));
+      starts.push_back(command("start 0"));
+      std::this_thread::sleep_for(milliseconds(800));
+      closes.push_back(command("close"));
+    }
+    std::this_thread::sleep_for(milliseconds(500));
+    player.Send("quit");
+    player.Process().WaitForExit(kWineTimeout);
+    if (figures == nullptr) return;
+    const auto samples = recorder.Samples();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (const auto heard = test::FirstAudible(samples, recorder.FrameAt(starts[i] - milliseconds(5))))
+        figures->clickToHeard.push_back(Ms(recorder.TimeOf(*heard) - starts[i]) - songLeadMs_);
+      // The last audible frame before the next start.
+      const std::size_t until = i + 1 < starts.size() ? recorder.FrameAt(starts[i + 1]) : samples.size() / 2;
+      const auto closing = std::span(samples).first(std::min(samples.size(), 2 * until));
+      if (const auto last = test::LastAudible(closing); last && *last >= recorder.FrameAt(closes[i]))
+        figures->closeToLastSound.push_back(Ms(recorder.TimeOf(*last) - closes[i]));
+    }
+  }
+
   // One launch: `clicks` clicks, each on the silent song and then, after a
   // pause, on the measured one; then Esc while it plays.
   void Launch(const Subject& subject, int clicks, Figures* figures) {
+    if (subject.kind == Kind::SongPlayer) {
+      PlayerAlone(subject, clicks, figures);
+      return;
+    }
     test::MonitorRecorder recorder("unix:" + server_.Socket().string(), std::string(test::kMonitorName),
                                    kRecordingPiece);
     ProgramUnderTest program(&x_, Options(subject));
     const TopLevelWindow window = program.WaitForMainWindow(x_, kWineTimeout);
     ui::Point song{160, 240}, silence{480, 240};
-    if (!subject.plain) {
+    if (subject.kind == Kind::Program) {
       // The menu comes after the intro.
       const RgbImage menu = ExpectedMenu("Alabaster2").Crop({0, 0, 640, 480});
       if (!PollUntil(
@@ -249,6 +310,7 @@ class Bench {
       std::printf(" | %zu in %.0f s", results_[subject.name].gaps, results_[subject.name].secondsPlayed);
     std::printf("\n");
     row("Esc → last sound, ms", &Figures::escToLastSound, 0);
+    row("close → last sound (the player alone), ms", &Figures::closeToLastSound, 0);
     row("window off the screen → last sound, ms", &Figures::offScreenToLastSound, 0);
     row("Esc → process gone, ms", &Figures::escToGone, 0);
   }
@@ -256,6 +318,8 @@ class Bench {
   std::vector<Subject> subjects_;
   int clicks_;
   test::ScratchDir folder_;
+  // MUSICDAT for the player alone, with the bundled songs.
+  test::ScratchDir songs_;
   XServer x_;
   WindowManager manager_;
   test::SoundServer server_;
@@ -275,10 +339,13 @@ int main(int argc, char** argv) {
   int rounds = 3, clicks = 6;
   std::vector<std::string> paths;
   std::vector<Subject> subjects;
+  std::filesystem::path songPlayer;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--rounds=")) {
       rounds = std::max(1, std::atoi(argv[i] + 9));
+    } else if (arg.starts_with("--song-player=")) {
+      songPlayer = std::filesystem::absolute(arg.substr(14));
     } else if (arg.starts_with("--clicks=")) {
       clicks = std::max(1, std::atoi(argv[i] + 9));
     } else if (const auto equals = arg.find('='); equals != std::string_view::npos && paths.size() >= 2) {
@@ -289,10 +356,12 @@ int main(int argc, char** argv) {
   }
   if (paths.size() != 2 || subjects.empty()) {
     std::fprintf(stderr,
-                 "usage: wine_sound_bench [--rounds=N] [--clicks=N] PREFIX PLAIN_PLAYER_EXE NAME=OMBREL99_EXE...\n");
+                 "usage: wine_sound_bench [--rounds=N] [--clicks=N] [--song-player=EXE] PREFIX PLAIN_PLAYER_EXE "
+                 "NAME=OMBREL99_EXE...\n");
     return 2;
   }
-  subjects.push_back({"plain SDL 1024", paths[1], true});
+  subjects.push_back({"plain SDL 1024", paths[1], ombrel::bench::Kind::Plain});
+  if (!songPlayer.empty()) subjects.push_back({"player alone", songPlayer, ombrel::bench::Kind::SongPlayer});
   try {
     ombrel::bench::Bench bench(paths[0], std::move(subjects), clicks);
     bench.Run(rounds);
