@@ -21,16 +21,18 @@
 
 namespace ombrel {
 
-// The frames of one buffer. On Windows, one period of Windows' audio engine
-// in shared mode (10 ms at 48 kHz): SDL's WASAPI output takes the engine's
-// period as its own and hands each buffer to the engine as it is, at most
-// two periods ahead, so a click is heard within a few tens of milliseconds,
-// and the engine, not the program, bridges the moments the program is
-// busy. SDL runs the audio thread at Windows' "Pro Audio" multimedia
-// priority there. Elsewhere 10240 frames (213 ms), so that a program that
-// stalls for a moment on a system without a sound server keeps playing.
+// The frames of one buffer. On Windows 1024 (21 ms at 48 kHz): SDL's WASAPI
+// output keeps Windows' audio engine at most two of its periods (10 ms
+// each) ahead and takes a buffer of this length from the mixer whenever
+// what it holds runs out, so a click is heard within a few tens of
+// milliseconds, as in any plain SDL program. A buffer of one engine period
+// answers a little sooner, but leaves gaps whenever the audio thread is a
+// period late (under Wine even on an idle machine). SDL runs the audio
+// thread at Windows' "Pro Audio" multimedia priority. Elsewhere 10240
+// frames (213 ms), so that a program that stalls for a moment on a system
+// without a sound server keeps playing.
 #ifdef _WIN32
-inline constexpr int kSdlBufferFrames = 480;
+inline constexpr int kSdlBufferFrames = 1024;
 #else
 inline constexpr int kSdlBufferFrames = 10240;
 #endif
