@@ -43,8 +43,9 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
       c = '?';
     }
   }
-  std::fprintf(stderr, "ombrel99: unknown argument \"%s\" (ombrel99 --help lists the ones it takes)\n",
-               refused.c_str());
+  const std::string text = "unknown argument \"" + refused + "\" (ombrel99 --help lists the ones it takes)";
+  std::fprintf(stderr, "ombrel99: %s\n", text.c_str());
+  ombrel::ShowStartFailure(text);
   return 2;
 }
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   } catch (const ui::PlatformError& failure) {
     // Without a display there is no window to speak through.
     std::fprintf(stderr, "ombrel99: %s\n", failure.what());
+    ombrel::ShowStartFailure(failure.what());
     return 1;
   }
 }

@@ -3,15 +3,19 @@
 #   ombrel99.exe      the program, linked statically: nothing else to install
 #   MUSICDAT\*.xm     the bundled songs, beside the program
 #   README.txt        what it is and how to start it, with Windows line ends
+#   LICENSES.txt      the licences of the libraries linked into the program,
+#                     in full, with Windows line ends
 #
 # Explorer starts a program in its own folder, so the songs beside it are the
 # ones it plays.
 install(TARGETS ombrel99 RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/MUSICDAT DESTINATION . FILES_MATCHING PATTERN "*.xm")
-file(READ ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt readme)
-string(REPLACE "\n" "\r\n" readme "${readme}")
-file(WRITE ${PROJECT_BINARY_DIR}/packaging/README.txt "${readme}")
-install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt DESTINATION .)
+foreach(text IN ITEMS README.txt LICENSES.txt)
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/windows/${text} content)
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/${text} "${content}")
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${text} DESTINATION .)
+endforeach()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ombrel99)

@@ -67,12 +67,15 @@ test_packages=(
 # and what fetching and unpacking Debian's source packages of SDL2 and
 # libopenmpt needs; ccache, which keeps what was compiled for the next clone
 # on this machine; the packages whose versions (and googletest's sources)
-# the Windows libraries are built from; Wine, which runs the tests.
+# the Windows libraries are built from; Wine, which runs the tests; XTEST's
+# client library, with which the sound benchmark under Wine clicks and times
+# the click in one step.
 windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   cmake make pkg-config dpkg-dev xz-utils ccache
   libsdl2-dev libopenmpt-dev libgtest-dev
   wine64
+  libxtst-dev
 )
 
 usage() {

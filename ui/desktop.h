@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/geometry.h"
+
 union SDL_Event;
 struct SDL_Window;
 
@@ -30,8 +32,20 @@ struct DesktopSettings {
 // The value of SDL's video-driver hint: the drivers that will do, in order.
 std::string DesktopVideoDrivers();
 
+// The line the program ends with when SDL's video cannot start, in the
+// system's own terms.
+std::string NoDesktopText();
+
 // Reads the desktop's settings, before SDL opens the display.
 DesktopSettings ReadDesktopSettings();
+
+// The screen's size in pixels as the system has it at this moment, for the
+// placement of the main window right after a mode switch; nothing where
+// SDL's own record of the display mode is current (it is where SDL itself
+// switches the mode). On Windows, SDL learns of a switch made through
+// DirectDraw only when WM_DISPLAYCHANGE reaches its window, which may come
+// later.
+std::optional<Size> SystemScreenSize();
 
 // What the system's part needs done once SDL's video runs.
 void DesktopVideoStarted();

@@ -32,8 +32,7 @@ class VideoSubsystem {
   VideoSubsystem() {
     // The program has an entry of its own on every system, not SDL's.
     SDL_SetMainReady();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      throw PlatformError("Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw PlatformError(NoDesktopText());
     DesktopVideoStarted();
     // The raw system events show what SDL itself does not report: a window
     // of ours destroyed by another program (X11), the end of the session
@@ -128,6 +127,9 @@ struct SdlPlatform::State {
   // picture; the plain window surface does the job.
   ScopedHint noAcceleration{SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"};
   ScopedHint keepOnFocusLoss{SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"};
+  // A click that activates the window is a click on the menu too, as it is
+  // in the system's own windows.
+  ScopedHint clickThrough{SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"};
   ScopedHint videoDrivers{SDL_HINT_VIDEODRIVER, DesktopVideoDrivers()};
   // On Windows the program declares no DPI awareness, as a program of its
   // kind does, and SDL must declare none either, whatever the environment
@@ -175,6 +177,7 @@ SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {}
 SdlPlatform::~SdlPlatform() = default;
 
 Size SdlPlatform::ScreenSize() {
+  if (const std::optional<Size> size = SystemScreenSize()) return *size;
   SDL_DisplayMode mode;
   const int index = state_->Window() != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(state_->Window())) : 0;
   if (SDL_GetCurrentDisplayMode(index, &mode) != 0) return {640, 480};

@@ -13,6 +13,11 @@ namespace ui {
 
 std::string DesktopVideoDrivers() { return "windows"; }
 
+std::string NoDesktopText() {
+  return std::string("Cannot open the program's window: SDL's video for Windows did not start (") + SDL_GetError() +
+         ").";
+}
+
 // The program declares no DPI awareness (no manifest says so, and the
 // platform keeps SDL from declaring any), so the pixels per inch are those
 // Windows reports to a program of its kind: on a desktop scaled above 100 %,
@@ -32,6 +37,14 @@ DesktopSettings ReadDesktopSettings() {
   if (width > 0 && height > 0) settings.doubleClickDistance = std::max(1, std::max(width, height) / 2);
   settings.doubleClickMilliseconds = static_cast<int>(::GetDoubleClickTime());
   return settings;
+}
+
+// What Windows' own screen object reads: the primary display's size now,
+// also just after DirectDraw has switched its mode.
+std::optional<Size> SystemScreenSize() {
+  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return Size{width, height};
 }
 
 void DesktopVideoStarted() {}

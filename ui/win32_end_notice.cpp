@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cwchar>
+#include <mutex>
 
 #include "ui/end_notice.h"
 
@@ -15,18 +16,25 @@ namespace {
 
 // A console control handler takes no argument of ours, so what it needs is
 // kept here, for the one platform a process has: the SDL event type it posts
-// (0 until the watcher runs), whether a notice came before that, and the GUI
-// thread, whose message box a notice closes.
-std::atomic<std::uint32_t> g_eventType{0};
-std::atomic<bool> g_noticePending{false};
+// (0 while no watcher runs), whether a notice came while none ran, and the
+// GUI thread, whose message box a notice closes. The handler runs on a
+// thread of the console's, which nothing joins: it posts only under the
+// lock, and the watcher clears the type under the same lock before SDL's
+// events go, so no notice reaches SDL after that.
+struct NoticeState {
+  std::mutex lock;
+  std::uint32_t eventType = 0;
+  bool pending = false;
+};
+NoticeState g_notice;
 std::atomic<DWORD> g_guiThread{0};
 
-void PostPendingNotice() {
-  const std::uint32_t type = g_eventType.load();
-  // Either the handler or the watcher posts a pending notice, never both.
-  if (type == 0 || !g_noticePending.exchange(false)) return;
+// Posts a notice that came, once a watcher runs; called with the lock held.
+void PostPendingNotice(NoticeState& state) {
+  if (state.eventType == 0 || !state.pending) return;
+  state.pending = false;
   SDL_Event event{};
-  event.type = type;
+  event.type = state.eventType;
   SDL_PushEvent(&event);
 }
 
@@ -42,8 +50,11 @@ BOOL CALLBACK AnswerMessageBox(HWND window, LPARAM /*unused*/) {
 // Runs on a thread that the console starts for the notice.
 BOOL WINAPI OnConsoleControl(DWORD notice) {
   if (notice != CTRL_C_EVENT && notice != CTRL_BREAK_EVENT && notice != CTRL_CLOSE_EVENT) return FALSE;
-  g_noticePending.store(true);
-  PostPendingNotice();
+  {
+    const std::scoped_lock held(g_notice.lock);
+    g_notice.pending = true;
+    PostPendingNotice(g_notice);
+  }
   ::EnumThreadWindows(g_guiThread.load(), AnswerMessageBox, 0);
   // Once the handler returns from the closing of the console, Windows ends
   // the process at once. This thread waits instead while the program ends in
@@ -63,16 +74,21 @@ EndNoticeHeld::EndNoticeHeld() : held_(std::make_unique<Held>()) {
 
 EndNoticeHeld::~EndNoticeHeld() {
   ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
-  g_noticePending.store(false);
+  const std::scoped_lock held(g_notice.lock);
+  g_notice.pending = false;
 }
 
 struct EndNoticeWatcher::Watch {};
 
 EndNoticeWatcher::EndNoticeWatcher(std::uint32_t eventType) : watch_(std::make_unique<Watch>()) {
-  g_eventType.store(eventType);
-  PostPendingNotice();
+  const std::scoped_lock held(g_notice.lock);
+  g_notice.eventType = eventType;
+  PostPendingNotice(g_notice);
 }
 
-EndNoticeWatcher::~EndNoticeWatcher() { g_eventType.store(0); }
+EndNoticeWatcher::~EndNoticeWatcher() {
+  const std::scoped_lock held(g_notice.lock);
+  g_notice.eventType = 0;
+}
 
 }  // namespace ui

@@ -135,6 +135,12 @@ DesktopSettings ReadDesktopSettings() {
 
 // Again now that SDL has the display, in place of SDL's own handler, which
 // would pass the errors on to Xlib's.
+std::string NoDesktopText() {
+  return "Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).";
+}
+
+std::optional<Size> SystemScreenSize() { return std::nullopt; }
+
 void DesktopVideoStarted() { KeepX11ErrorsFromEndingTheProgram(); }
 
 // The only raw X event the program takes is the main window's destruction by

@@ -5,25 +5,19 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "bench/wine/sdl_windows_black_window.h"
+
 int main() {
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window =
-      SDL_CreateWindow("Ombrel '99", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 674, 518, SDL_WINDOW_BORDERLESS);
+  SDL_Window* window = ombrel::bench::OpenBlackWindow(SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 674, 518);
   if (window == nullptr) return 1;
-  const auto present = [window] {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window);
-  };
-  present();
   SDL_Event event;
   while (SDL_WaitEvent(&event) != 0) {
     if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) break;
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+    if (ombrel::bench::Exposed(event)) ombrel::bench::PaintBlack(window);
   }
   SDL_DestroyWindow(window);
   SDL_Quit();

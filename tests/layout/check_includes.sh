@@ -15,8 +15,8 @@
 #
 # Only the real layers include SDL or Xlib: in the program, the files of ui/
 # and display/ named sdl_* or x11_*, the player's SDL output (playback/sdl_*),
-# and the Windows layers; elsewhere, the files named sdl_* or x11_* (the tests
-# of the real layer, the shared X servers, a plain SDL player), and in bench/
+# and the Windows layers; elsewhere, the files named sdl_*, x11_* or win32_* (the tests
+# of the real layers, the shared X servers, a plain SDL player), and in bench/
 # also a benchmark's own *_bench.cpp, which may set the real layer beside a
 # bare SDL program. PulseAudio's headers (<pulse/...>) belong to the player's
 # own PulseAudio output (playback/pulse_*) and, elsewhere, to the files named
@@ -51,7 +51,7 @@ done
 
 # The real layers are the files named for what they are written on.
 real_layers='^(ui/(sdl|x11)_[a-z_]+|playback/sdl_[a-z_]+|display/(sdl|x11)_[a-z_]+|[a-z]+/win32_[a-z0-9_]+)\.(h|cpp)$'
-real_layers+='|^(testing|fuzz|tests/[a-z_]+|bench/[a-z_]+)/(sdl|x11)_[a-z0-9_]+\.(h|cpp)$'
+real_layers+='|^(testing|fuzz|tests/[a-z_]+|bench/[a-z_]+)/(sdl|x11|win32)_[a-z0-9_]+\.(h|cpp)$'
 real_layers+='|^bench/[a-z_]+/[a-z0-9_]+_bench\.cpp$'
 pulse_layers='^(playback|testing|tests/[a-z_]+|bench/[a-z_]+)/pulse_[a-z0-9_]+\.(h|cpp)$'
 windows_files='(^|/)win32_[a-z0-9_]+\.(h|cpp)$'

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "display/result_codes.h"
 #include "screen/element_table.h"
@@ -52,9 +53,10 @@ bool RecentlySilent(const ProgramUnderTest& program) {
   return size > halfSecond && program.Audio(size - halfSecond).Silent();
 }
 
-// Whose box: one over the main window, which Wine marks as a dialog, or one
-// at the start, before there is a main window, which has no owner and which
-// Wine marks as a normal window.
+// Whose box: one over the shown main window, which Wine marks as a dialog
+// (an owned window, without a task-bar button of its own), or one without an
+// owner, which Wine marks as a normal window with a button: at the start,
+// before there is a main window, and while the main window is still hidden.
 enum class BoxOwner { MainWindow, None };
 
 // The program's message box, once it is up.
@@ -62,18 +64,32 @@ std::optional<TopLevelWindow> WaitForBox(XServer& x, ProgramUnderTest& program, 
   const long pid = program.Process().Pid();
   return x.WaitForWindow(
       [&](const TopLevelWindow& w) {
-        return w.name == kTitle && w.pid == pid && (owner == BoxOwner::None || w.dialog);
+        return w.name == kTitle && w.pid == pid && w.dialog == (owner == BoxOwner::MainWindow);
       },
       kWineStartTimeout);
 }
 
+// Whether the pointer shows over the middle of a box.
+enum class Pointer { Shown, Hidden };
+
+testing::AssertionResult PointerOverBox(XServer& x, const TopLevelWindow& box, Pointer expected) {
+  Input(x).MoveTo(Centre(box.frame));
+  const bool as = PollUntil([&] { return x.Cursor().Invisible() == (expected == Pointer::Hidden); }, kDrawTimeout);
+  if (as) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the pointer is " << (expected == Pointer::Hidden ? "shown" : "hidden")
+                                     << " over the box";
+}
+
 // A box comes up with `text` at the start of the program's last line on
-// stderr (its carriage return folded to a blank there), and goes with Return.
-testing::AssertionResult AnswersBox(XServer& x, ProgramUnderTest& program, std::string text, BoxOwner owner) {
+// stderr (its carriage return folded to a blank there), the pointer shown
+// or hidden over it as the program has it, and goes with Return.
+testing::AssertionResult AnswersBox(XServer& x, ProgramUnderTest& program, std::string text, BoxOwner owner,
+                                    Pointer pointer) {
   std::replace(text.begin(), text.end(), '\r', ' ');
   const auto box = WaitForBox(x, program, owner);
   if (!box)
     return testing::AssertionFailure() << "no box came up for \"" << text << "\"; stderr:\n" << program.Stderr();
+  if (auto shown = PointerOverBox(x, *box, pointer); !shown) return shown << " (\"" << text << "\")";
   const std::string err = program.Stderr(), said = std::string(kTitle) + ": " + text;
   const std::size_t lastLine = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
   if (err.empty() || err.back() != '\n' ||
@@ -209,12 +225,20 @@ INSTANTIATE_TEST_SUITE_P(Ways, WineWaysOut, testing::Values(WayOut::F10, WayOut:
 // On Xvfb, whose one mode is the desktop's: Wine's SetDisplayMode answers
 // that it cannot.
 
+// Both boxes of the failed full screen, in turn. The main window is still
+// hidden, and so is the pointer (the intro hides it before the full screen
+// is tried): the boxes have no owner, and the pointer stays hidden over them.
+testing::AssertionResult AnswersTheFullScreensBoxes(XServer& x, ProgramUnderTest& program) {
+  if (auto first = AnswersBox(x, program, kFullScreenFailedMessage, BoxOwner::None, Pointer::Hidden); !first)
+    return first;
+  return AnswersBox(x, program, DirectDrawFailureText(0x80004001), BoxOwner::None, Pointer::Hidden);
+}
+
 TEST(WineOnXvfb, AFailedFullScreenShowsBothBoxesThenTheMenuInAWindowWithItsMusic) {
   XServer x(kDesktop);
   WinePrefix prefix(TheRunsWine());
   ProgramUnderTest program(&x, prefix.Starting(WithSilentBrainStorming()));
-  EXPECT_TRUE(AnswersBox(x, program, kFullScreenFailedMessage, BoxOwner::MainWindow));
-  EXPECT_TRUE(AnswersBox(x, program, DirectDrawFailureText(0x80004001), BoxOwner::MainWindow));
+  EXPECT_TRUE(AnswersTheFullScreensBoxes(x, program));
 
   const TopLevelWindow window = program.WaitForMainWindow(x);
   EXPECT_EQ(window.frame, (ui::Rect{175, 125, 674, 518})) << "centred on the 1024 x 768 desktop";
@@ -224,6 +248,48 @@ TEST(WineOnXvfb, AFailedFullScreenShowsBothBoxesThenTheMenuInAWindowWithItsMusic
   input.MoveTo(OnScreen(window, Inside("BrainStorming1")));
   input.Click(OnScreen(window, Inside("BrainStorming2")));
   EXPECT_TRUE(PollUntil([&] { return RecentlySilent(program); }, kDrawTimeout)) << "the clicked song did not start";
+  input.KeyTo(window.id, "Escape");
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+}
+
+// A click on a title of the menu while the window is not active is a click
+// on the menu too: the one that activates the window plays its song.
+TEST(WineOnXvfb, TheClickThatActivatesTheWindowPlaysItsSong) {
+  XServer x(kDesktop);
+  WinePrefix prefix(TheRunsWine());
+  ProgramUnderTest program(&x, prefix.Starting(WithSilentBrainStorming()));
+  ASSERT_TRUE(AnswersTheFullScreensBoxes(x, program));
+  const TopLevelWindow window = program.WaitForMainWindow(x);
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("Alabaster2"), Match::Rgb565, kMenuTimeout));
+  ASSERT_TRUE(PollUntil([&] { return program.Audio().Audible(); }, kDrawTimeout)) << "the intro song plays";
+
+  // The keyboard goes nowhere, as when another program takes it: Wine then
+  // makes the desktop its active window. Nothing of the program shows that
+  // it has taken this in, so the click waits a while; should Wine be slower,
+  // the window is still active and the click proves less, but never fails.
+  // (Wine hands SDL the activating click in any case, so this guards the
+  // path; on Windows it is SDL's click-through setting that lets it pass.)
+  x.Focus(0);
+  ASSERT_EQ(x.FocusedWindow(), 0U);
+  std::this_thread::sleep_for(milliseconds(1000));
+
+  Input input(x);
+  input.MoveTo(OnScreen(window, Inside("BrainStorming1")));
+  ASSERT_TRUE(WindowShows(x, window, ExpectedMenu("BrainStorming2"), Match::Rgb565)) << "the title lights";
+  // A hand holds the button for a moment: Windows sees it down as it
+  // activates the window.
+  input.MoveTo(OnScreen(window, Inside("BrainStorming2")));
+  const auto button = [&](const char* action) {
+    LaunchOptions xdotool;
+    xdotool.argv = {"xdotool", action, "1"};
+    xdotool.environment.Set("DISPLAY", x.DisplayName());
+    RunTool(xdotool, kExitTimeout);
+  };
+  button("mousedown");
+  std::this_thread::sleep_for(milliseconds(300));
+  button("mouseup");
+  EXPECT_TRUE(PollUntil([&] { return RecentlySilent(program); }, kDrawTimeout))
+      << "the click that activated the window did not start its song";
   input.KeyTo(window.id, "Escape");
   EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
 }
@@ -247,7 +313,7 @@ TEST_P(WineRefusals, ShowTheirMessageAndEndWithExitCodeOne) {
   ProgramUnderTest program(&x, prefix.Starting(Preparing([](const std::filesystem::path& folder) {
     if (GetParam().removedSong != nullptr) std::filesystem::remove(folder / "MUSICDAT" / GetParam().removedSong);
   })));
-  EXPECT_TRUE(AnswersBox(x, program, GetParam().message, BoxOwner::None));
+  EXPECT_TRUE(AnswersBox(x, program, GetParam().message, BoxOwner::None, Pointer::Shown));
   EXPECT_TRUE(EndsWith(program, 1, kWineStartTimeout));
   EXPECT_TRUE(program.Audio().Silent());
 }
@@ -256,6 +322,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, WineRefusals,
                          testing::Values(WineRefusal{"ASongMissing", 0, "yeah.xm", "Songy nebyly nalezeny!"},
                                          WineRefusal{"MoreThan100PixelsPerInch", 120, nullptr,
                                                      "Nesprávné dpi. Doporučeno je dpi 96 (malé fonty)."}));
+
+// An argument the program does not take: a box with the line that stderr
+// has too, for a program started from Explorer has no stderr to read; exit
+// code 2, and no window.
+TEST(WineStart, AnArgumentItDoesNotTakeShowsABoxAndEndsWithExitCodeTwo) {
+  XServer x;
+  WinePrefix prefix(TheRunsWine());
+  ProgramOptions options = prefix.Starting();
+  options.command.push_back("C:\\songs\\dropped.xm");
+  ProgramUnderTest program(&x, options);
+  const auto box = WaitForBox(x, program, BoxOwner::None);
+  ASSERT_TRUE(box) << "no box came up; stderr:\n" << program.Stderr();
+  EXPECT_NE(program.Stderr().find("ombrel99: unknown argument \"C:\\songs\\dropped.xm\""), std::string::npos)
+      << program.Stderr();
+  Input(x).KeyTo(box->id, "Return");
+  EXPECT_TRUE(EndsWith(program, 2, kWineStartTimeout));
+  EXPECT_TRUE(program.Audio().Silent());
+}
+
+// Without a display Wine cannot make the program's window: the start fails
+// with exit code 1 and a line in Windows' terms, not X11's. (Its box would
+// come up on a display; there is none to show it here.)
+TEST(WineStart, AStartThatFailsEndsWithExitCodeOneInWindowsTerms) {
+  WinePrefix prefix(TheRunsWine());
+  ProgramUnderTest program(nullptr, prefix.Starting());
+  EXPECT_TRUE(EndsWith(program, 1, kWineStartTimeout));
+  const std::string err = program.Stderr();
+  EXPECT_NE(err.find("ombrel99: Cannot create the window: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("X11"), std::string::npos) << err;
+  EXPECT_EQ(err.find("DISPLAY"), std::string::npos) << err;
+}
+
+// The Windows layer's unit tests that need a box on a display.
+TEST(WineUnitTests, TheMessageBoxTestsPassOnADisplay) {
+  XServer x;
+  WinePrefix prefix(TheRunsWine());
+  ProgramUnderTest tests(&x, prefix.Starting({}, OMBREL_WINDOWS_DISPLAY_TESTS));
+  EXPECT_TRUE(EndsWith(tests, 0, kWineStartTimeout));
+}
 
 }  // namespace
 }  // namespace ombrel::e2e
