@@ -55,14 +55,12 @@ int main(int argc, char** argv) {
   if (const auto answered = AnswerArguments(argc, argv)) {
     return *answered;
   }
-  try {
+  // Without a display there is no window to speak through: a failure of the
+  // platform, or any other that escapes, is one line on stderr.
+  return ombrel::RunToTheEnd([] {
     ui::SdlPlatform platform;
     const std::unique_ptr<ombrel::DisplayLibrary> display = ombrel::OpenDisplayLibrary();
     ombrel::OpenMptPlayer player;
     return ombrel::RunOmbrel(platform, player, *display);
-  } catch (const ui::PlatformError& failure) {
-    // Without a display there is no window to speak through.
-    std::fprintf(stderr, "ombrel99: %s\n", failure.what());
-    return 1;
-  }
+  });
 }
