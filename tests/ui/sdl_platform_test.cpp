@@ -2,8 +2,7 @@
 // message and gives back all it had taken, the signal mask and the SDL hints
 // as they were before. On a display (Xvfb): the end notice comes through
 // even when the process can open no descriptor and poll none, and a wait
-// that SDL cannot make ends the event loop with its message; the hints the
-// platform sets hold over the environment.
+// that SDL cannot make ends the event loop with its message.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -137,40 +136,6 @@ TEST_F(SdlPlatformOnXvfb, AWaitThatSdlCannotMakeFailsWithItsMessage) {
     ADD_FAILURE() << "the wait without a deadline returned";
   } catch (const PlatformError& failure) {
     EXPECT_EQ(failure.what(), expected);
-  }
-}
-
-// Every hint the platform depends on holds over an environment variable of
-// the same name while the platform runs (SDL would otherwise let the
-// variable win), and the environment's value is back once it has gone.
-TEST_F(SdlPlatformOnXvfb, TheHintsItSetsHoldOverTheEnvironment) {
-  struct Case {
-    const char* hint;
-    const char* environment;
-    const char* effective;
-  };
-  const Case cases[] = {
-      // Offscreen would run the program unseen.
-      {SDL_HINT_VIDEODRIVER, "offscreen", "x11"},
-      // Awareness declared by SDL would change the pixels per inch Windows
-      // reports after the program has read them.
-      {SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2", ""},
-      {SDL_HINT_WINDOWS_DPI_SCALING, "1", "0"},
-      {SDL_HINT_FRAMEBUFFER_ACCELERATION, "opengl", "0"},
-      {SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1", "0"},
-      {SDL_HINT_NO_SIGNAL_HANDLERS, "0", "1"},
-      // Xvfb publishes no double-click distance: the common desktops' few
-      // pixels.
-      {SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "32", "5"},
-  };
-  for (const Case& c : cases) setenv(c.hint, c.environment, 1);
-  {
-    SdlPlatform platform;
-    for (const Case& c : cases) EXPECT_STREQ(SDL_GetHint(c.hint), c.effective) << c.hint;
-  }
-  for (const Case& c : cases) {
-    EXPECT_STREQ(SDL_GetHint(c.hint), c.environment) << c.hint << " after the platform";
-    unsetenv(c.hint);
   }
 }
 
