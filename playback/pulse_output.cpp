@@ -50,8 +50,10 @@ constexpr auto kRetryInterval = milliseconds(100);
 // How soon a failed write or position query is made again.
 constexpr auto kMendInterval = milliseconds(10);
 // How often a new stream's read position is asked for, until it has moved
-// twice: its steps show the quantum a graph reads by.
+// twice (its steps show the quantum a graph reads by), and for how long at
+// most.
 constexpr auto kLearnInterval = milliseconds(10);
+constexpr int kLearnQueries = 200;
 // How often the song is rendered into nowhere while no server is there, and
 // how much of it at most at once.
 constexpr auto kTickInterval = milliseconds(20);
@@ -310,6 +312,7 @@ class PulseOutput final : public SoundOutput {
       lostAt_.reset();
     }
     ReadTheGrant();
+    learnQueries_ = 0;
     learn_.Arm(kLearnInterval);
     if (firstConnection_) {
       firstConnection_ = false;
@@ -547,9 +550,11 @@ class PulseOutput final : public SoundOutput {
   }
 
   // A position query failed or was not sent: a song change or the last
-  // close waits on its answer, so it is asked again shortly.
+  // close waits on its answer, so it is asked again shortly. A query that
+  // fails with its connection is part of the loss, which is said itself.
   void QueryFailed() {
-    if (!queryFailing_) {
+    const bool connected = context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
+    if (!queryFailing_ && connected) {
       Note(std::string("the sound server did not say where it plays (") + LastErrorOf(context_) +
            "); it is asked again");
       queryFailing_ = true;
@@ -584,7 +589,7 @@ class PulseOutput final : public SoundOutput {
 
   static void OnLearn(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
     auto& self = *static_cast<PulseOutput*>(userdata);
-    if (self.stream_ == nullptr || self.readSteps_.Steps() >= 2) {
+    if (self.stream_ == nullptr || self.readSteps_.Steps() >= 2 || ++self.learnQueries_ > kLearnQueries) {
       return;
     }
     self.AskWhereTheServerReads();
@@ -662,6 +667,7 @@ class PulseOutput final : public SoundOutput {
   // the read position the sink reads.
   SinkReport report_;
   ReadSteps readSteps_;
+  int learnQueries_ = 0;
   std::uint64_t sinkFrames_ = kSinkFrames;
   // Since when the server is away, while it is.
   std::optional<Clock::time_point> lostAt_;

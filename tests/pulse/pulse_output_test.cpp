@@ -2,7 +2,9 @@
 // and PipeWire with its PulseAudio server and WirePlumber, each started by
 // the test with a null sink whose monitor it records. The song player
 // process (pulse_song_player) is driven through its commands, stalled with
-// SIGSTOP and left without its server.
+// SIGSTOP and left without its server, also while it is clicked. PipeWire
+// runs at its own quantum and at the larger ones of Bluetooth and many USB
+// devices too.
 #include <signal.h>
 
 #include <gtest/gtest.h>
