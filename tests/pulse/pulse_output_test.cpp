@@ -63,6 +63,13 @@ std::optional<std::size_t> FindStart(std::span<const float> recording, std::span
 
 std::string Ms(std::size_t frames) { return std::to_string(1000 * frames / kRate) + " ms"; }
 
+// Says how the largest step of a recording compares with the songs' own: a
+// click would step far beyond them.
+void NoteSteps(float recorded, float songs) {
+  std::cout << "[   NOTE   ] largest step " << recorded << ", the songs' own " << songs << " (ratio "
+            << recorded / songs << ")\n";
+}
+
 // How many milliseconds the song of `row`, as `recording` holds it at frame
 // `at`, stands behind where its clock puts it (`expected` frames into the
 // song); nothing when it is not within half a second of that place. A song
@@ -280,6 +287,7 @@ TEST_P(PulseOutputTest, TheSongsArriveSampleForSampleThroughTheRewriteOfTheQueue
   EXPECT_FALSE(songs.secondDeparture) << "the second song departs from its render after " << Ms(*songs.secondDeparture);
   EXPECT_GT(samples.size() / 2 - songs.secondStart, static_cast<std::size_t>(kRate)) << "too little was recorded";
   EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change";
+  NoteSteps(LargestStep(samples), songs.SongStep());
   EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\n");
 }
 
@@ -310,6 +318,7 @@ TEST_P(PulseOutputTest, AChangeAndACloseThatComeDuringAStallAreClickFreeAndLeave
   const auto after = FirstAudible(samples, fadeEnd);
   EXPECT_FALSE(after) << "sound " << Ms(*after - fadeEnd) << " after the close's fade-out";
   EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change or the close";
+  NoteSteps(LargestStep(samples), songs.SongStep());
   EXPECT_GT(samples.size() / 2 - fadeEnd, static_cast<std::size_t>(kRate / 2)) << "too little was recorded";
 }
 
@@ -349,7 +358,9 @@ TEST_P(PulseOutputTest, NothingOfTheSongIsHeardAfterTheFadeOfAClose) {
     EXPECT_FALSE(after) << "the song is heard again " << Ms(*after - fadeEnd) << " after its fade-out";
     // The song's own steps over its first two seconds, more than it plays
     // before the close at any quantum.
-    EXPECT_LE(LargestStep(samples), LargestStep(std::span(song).first(2 * 2 * kRate)) * 1.5F) << "a click at the close";
+    const float songStep = LargestStep(std::span(song).first(2 * 2 * kRate));
+    EXPECT_LE(LargestStep(samples), songStep * 1.5F) << "a click at the close";
+    NoteSteps(LargestStep(samples), songStep);
     player_.reset();
   }
 }
