@@ -435,8 +435,6 @@ class PulseOutput final : public SoundOutput {
     }
     // A cue that waits is left for the rewrite the wake-up brings.
     self.Write(PlanWrite(self.place_, bytes / kFrameBytes), CueTaking::Later);
-    // The read position, now and then, shows the quantum a graph reads by.
-    self.AskWhereTheServerReads();
   }
 
   // Notes that the server read up to `frame` just now.
