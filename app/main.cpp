@@ -56,15 +56,15 @@ int main(int argc, char** argv) {
   if (const auto answered = AnswerArguments(argc, argv)) {
     return *answered;
   }
-  try {
-    ui::SdlPlatform platform;
-    const std::unique_ptr<ombrel::DisplayLibrary> display = ombrel::OpenDisplayLibrary();
-    ombrel::OpenMptPlayer player;
-    return ombrel::RunOmbrel(platform, player, *display);
-  } catch (const ui::PlatformError& failure) {
-    // Without a display there is no window to speak through.
-    std::fprintf(stderr, "ombrel99: %s\n", failure.what());
-    ombrel::ShowStartFailure(failure.what());
-    return 1;
-  }
+  // Without a display there is no window to speak through: a failure of the
+  // platform, or any other that escapes, is one line on stderr, and on
+  // Windows a box as well.
+  return ombrel::RunToTheEnd(
+      [] {
+        ui::SdlPlatform platform;
+        const std::unique_ptr<ombrel::DisplayLibrary> display = ombrel::OpenDisplayLibrary();
+        ombrel::OpenMptPlayer player;
+        return ombrel::RunOmbrel(platform, player, *display);
+      },
+      stderr, ombrel::ShowStartFailure);
 }

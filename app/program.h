@@ -2,6 +2,10 @@
 // whole lifecycle runs the same on the real desktop and in tests.
 #pragma once
 
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
 #include "display/display_driver.h"
 #include "playback/module_player.h"
 #include "shell/shell.h"
@@ -42,5 +46,13 @@ class ProgramShell final : public Shell {
 // notice. A failure of the platform itself passes on to the caller once the
 // program has ended in order.
 int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display);
+
+// Runs the program through `run` and returns its exit code; a failure that
+// escapes it, of whatever type, ends with one line on `errors` and exit code
+// 1 instead of the C++ run time's abort. By then RunOmbrel has ended the main
+// screen and given the desktop's mode back. `show`, when given, then shows
+// the same text where the system has no stderr that anyone reads.
+int RunToTheEnd(const std::function<int()>& run, std::FILE* errors = stderr,
+                const std::function<void(std::string_view)>& show = {});
 
 }  // namespace ombrel

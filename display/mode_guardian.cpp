@@ -51,7 +51,11 @@ bool MakeSocketPair(base::UniqueFd& programEnd, base::UniqueFd& guardianEnd) {
 // say) would stay open as long as the guardian runs. So every signal is
 // unblocked and at its default, standard input and output are /dev/null,
 // the connection sits at its fixed number, and every other descriptor is
-// closed. The process id, or nothing when it cannot be started.
+// closed. It runs in a session of its own from its first instruction: the
+// terminal's Ctrl+C and hang-up go to the program's group, and the program
+// answers them by restoring the display itself; the guardian must still be
+// there should that go wrong. The process id, or nothing when it cannot be
+// started.
 std::optional<pid_t> SpawnClean(std::vector<std::string> arguments, const base::UniqueFd& connection) {
   base::SpawnSetup setup;
   posix_spawn_file_actions_t* actions = setup.Actions();
@@ -59,14 +63,14 @@ std::optional<pid_t> SpawnClean(std::vector<std::string> arguments, const base::
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
-  const bool prepared = posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-                        posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-                        posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-                        posix_spawn_file_actions_adddup2(actions, connection.Get(), kGuardianFd) == 0 &&
-                        posix_spawn_file_actions_addclosefrom_np(actions, kGuardianFd + 1) == 0 &&
-                        posix_spawnattr_setsigmask(attributes, &none) == 0 &&
-                        posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
-                        posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+  const bool prepared =
+      posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+      posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+      posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+      posix_spawn_file_actions_adddup2(actions, connection.Get(), kGuardianFd) == 0 &&
+      posix_spawn_file_actions_addclosefrom_np(actions, kGuardianFd + 1) == 0 &&
+      posix_spawnattr_setsigmask(attributes, &none) == 0 && posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
+      posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID) == 0;
   if (!prepared) {
     return std::nullopt;
   }

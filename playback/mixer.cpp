@@ -45,10 +45,14 @@ void Mixer::Render(float* out, std::size_t frames, CueTaking taking) noexcept {
   renders_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void Mixer::Rewind(std::size_t frames) noexcept {
+std::size_t Mixer::Rewindable() const noexcept {
   // The history holds the frames from position_ - (kHistoryFrames - replay_)
   // on; nothing before the first frame was ever rendered.
-  frames = std::min({frames, static_cast<std::size_t>(position_), kHistoryFrames - replay_});
+  return static_cast<std::size_t>(std::min<std::uint64_t>(position_, kHistoryFrames - replay_));
+}
+
+std::size_t Mixer::Rewind(std::size_t frames) noexcept {
+  frames = std::min(frames, Rewindable());
   if (replayFaded_ > 0) {
     // A fade-out of taken-back frames is under way. Those of them it has not
     // reached yet would have faded on to silence: so they are remembered, and
@@ -75,6 +79,7 @@ void Mixer::Rewind(std::size_t frames) noexcept {
   // A fade-out begins afresh from the samples now queued at this place, which
   // may themselves be part of an earlier fade.
   replayFaded_ = 0;
+  return frames;
 }
 
 void Mixer::TakeCue() {

@@ -95,7 +95,11 @@ class Mixer {
   // kHistoryFrames), as an output does that drops them from its queue. The
   // next render begins with them again: unchanged, or, when a song change is
   // waiting, faded out from exactly those samples into the new song.
-  void Rewind(std::size_t frames) noexcept;
+  // Returns how far it went back: less than asked only beyond Rewindable().
+  std::size_t Rewind(std::size_t frames) noexcept;
+
+  // Audio thread: how far a Rewind can go back now.
+  std::size_t Rewindable() const noexcept;
 
   // The gain of the `faded`th frame (from 1) of the fade-out of queued
   // samples: it reaches silence on the last frame of the ramp.

@@ -44,8 +44,10 @@
 //
 // A lost output. An output that loses its device or server keeps the song in
 // time and finds a new one on its own thread, without a message. MIDASinit
-// never waits on a sound server: while the output has none it fails with the
-// audio-device message, as it does when no output can be opened at all.
+// never waits on a sound server, and a lost one is no failure: a song started
+// meanwhile keeps time and is heard from its place once a server is back.
+// MIDASinit fails with the audio-device message only when no output at all
+// can be opened.
 #pragma once
 
 #include <cstddef>

@@ -8,12 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "playback/queue_plan.h"
+#include "shell/shell.h"
 
 namespace ombrel {
 namespace {
@@ -36,18 +40,20 @@ constexpr std::size_t kQueueFrames = kMixRate * 6 / 10;
 // Long requests wake the program and the server seldom: about four times a
 // second, where pieces of the sink's length would wake both 23 times.
 constexpr std::size_t kRequestFrames = (kQueueFrames - 2 * kSinkFrames) / 2;
-// How far past the server's read position a rewrite begins: the sink may
-// read on by its latency while the rewrite is on its way, and what it has
-// read it cannot take back (PipeWire) or takes back only by rewinding itself.
-constexpr std::size_t kRewriteMargin = kSinkFrames + kMixRate / 500;
-// The first piece of a rewrite: the fade-out, and the start of what follows,
-// written first so that the server has it as early as possible.
-constexpr std::size_t kRewriteHead = 2 * kRampFrames;
+// The stall of the whole program the queue bridges without a gap.
+constexpr std::size_t kStallFrames = kMixRate / 5;
 // How long the first connection may take before the program plays through
 // SDL instead.
 constexpr auto kConnectTimeout = milliseconds(2000);
 // How often a lost server is looked for again.
 constexpr auto kRetryInterval = milliseconds(100);
+// How soon a failed write or position query is made again.
+constexpr auto kMendInterval = milliseconds(10);
+// How often a new stream's read position is asked for, until it has moved
+// twice (its steps show the quantum a graph reads by), and for how long at
+// most.
+constexpr auto kLearnInterval = milliseconds(10);
+constexpr int kLearnQueries = 200;
 // How often the song is rendered into nowhere while no server is there, and
 // how much of it at most at once.
 constexpr auto kTickInterval = milliseconds(20);
@@ -137,6 +143,26 @@ class LoopTimer {
 
 std::int64_t FramesOf(std::int64_t bytes) { return bytes / static_cast<std::int64_t>(kFrameBytes); }
 
+// One line on stderr for something that happened to the sound server: the
+// output mends it by itself, so it is no more than a note for a report.
+void Note(const std::string& text) {
+  const std::string line = std::string(kApplicationTitle) + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// A time in seconds to a tenth, as a note gives it.
+std::string Seconds(Clock::duration time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(time).count());
+  return text;
+}
+
+// libpulse's words for what went wrong last on `context`.
+const char* LastErrorOf(pa_context* context) {
+  return context != nullptr ? pa_strerror(pa_context_errno(context)) : "no connection";
+}
+
 class PulseOutput final : public SoundOutput {
  public:
   PulseOutput(Mixer& mixer, base::UniqueFd wake) : mixer_(mixer), wake_(std::move(wake)) {}
@@ -150,6 +176,8 @@ class PulseOutput final : public SoundOutput {
       const LoopLock lock(loop_);
       tick_.Cancel();
       retry_.Cancel();
+      mend_.Cancel();
+      learn_.Cancel();
       playOutPoll_.Cancel();
       connectDeadline_.Cancel();
       if (wakeEvent_ != nullptr) {
@@ -179,12 +207,10 @@ class PulseOutput final : public SoundOutput {
     return link_.load() == Link::Playing;
   }
 
-  std::optional<PlayerFailure> Check() override {
-    if (link_.load(std::memory_order_acquire) == Link::Playing) {
-      return std::nullopt;
-    }
-    return DescribeFailure(PlayerError::NoAudioDevice, {}, "the sound server went away");
-  }
+  // Once it has played, the output plays on for the program: without a
+  // server it keeps the song in time and looks for one on its own thread, so
+  // a song start during a loss is taken like any other.
+  std::optional<PlayerFailure> Check() override { return std::nullopt; }
 
   void Run() override { running_.store(true, std::memory_order_release); }
 
@@ -224,8 +250,10 @@ class PulseOutput final : public SoundOutput {
     }
     pa_context_set_state_callback(context_, &PulseOutput::OnContextState, this);
     // A server that is not running is not started for us: the program then
-    // plays through SDL, or waits for the server to come back.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    // plays through SDL, or waits for the server to come back. A refused
+    // connection may already have been handled by the state callback, which
+    // then left no context behind.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 && context_ != nullptr) {
       ConnectionFailed();
     }
   }
@@ -255,7 +283,11 @@ class PulseOutput final : public SoundOutput {
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(kRequestFrames * kFrameBytes);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    written_ = 0;
+    place_ = StreamPlace{};
+    readSteps_ = ReadSteps{};
+    report_ = SinkReport{kSinkFrames};
+    report_.quantumFrames = readSteps_.Quantum();
+    sinkFrames_ = SinkReadAhead(report_, kMixRate);
     lastRead_.reset();
     quietFrom_.reset();
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
@@ -275,6 +307,13 @@ class PulseOutput final : public SoundOutput {
 
   void StreamReady() {
     link_.store(Link::Playing, std::memory_order_release);
+    if (lostAt_) {
+      Note("the sound server is back after " + Seconds(Clock::now() - *lostAt_));
+      lostAt_.reset();
+    }
+    ReadTheGrant();
+    learnQueries_ = 0;
+    learn_.Arm(kLearnInterval);
     if (firstConnection_) {
       firstConnection_ = false;
       pa_threaded_mainloop_signal(loop_.Get(), 0);
@@ -293,6 +332,9 @@ class PulseOutput final : public SoundOutput {
       return;
     }
     if (link_.load(std::memory_order_relaxed) == Link::Playing) {
+      Note(std::string("the sound server went away (") + LastErrorOf(context_) +
+           "); the song keeps time until it is back");
+      lostAt_ = Clock::now();
       Lose();
     }
     DropStream();
@@ -305,6 +347,8 @@ class PulseOutput final : public SoundOutput {
   // back into this object, which then finds nothing left to drop.
   void DropStream() {
     timingInFlight_ = false;
+    mend_.Cancel();
+    learn_.Cancel();
     if (pa_stream* stream = std::exchange(stream_, nullptr)) {
       pa_stream_set_state_callback(stream, nullptr, nullptr);
       pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -327,13 +371,14 @@ class PulseOutput final : public SoundOutput {
   // of the clock, until a new stream takes it up. Without a reading, all but
   // a queue's length of what was written had been heard.
   void Lose() {
-    std::uint64_t unheard = std::min<std::uint64_t>(written_, kQueueFrames);
+    const std::uint64_t rendered = place_.mixerAt;
+    std::uint64_t unheard = std::min<std::uint64_t>(rendered, kQueueFrames);
     if (lastRead_) {
       const auto since =
           static_cast<std::uint64_t>(std::chrono::duration<double>(Clock::now() - lastRead_->when).count() * kMixRate);
       const std::uint64_t reached = lastRead_->frame + since;
-      const std::uint64_t heard = std::min(written_, reached - std::min<std::uint64_t>(reached, kSinkFrames));
-      unheard = std::min<std::uint64_t>(written_ - heard, kQueueFrames);
+      const std::uint64_t heard = std::min(rendered, reached - std::min(reached, sinkFrames_));
+      unheard = std::min<std::uint64_t>(rendered - heard, kQueueFrames);
     }
     mixer_.Rewind(static_cast<std::size_t>(unheard));
     ticked_ = 0;
@@ -381,14 +426,15 @@ class PulseOutput final : public SoundOutput {
       self.tickedFrom_.reset();
     }
     // The server asks for what its queue lacks: so it has just read up to
-    // the queue's length before the end of what was written.
+    // the queue's length before its write index.
+    const std::uint64_t end = self.place_.writeIndex;
     if (const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(self.stream_)) {
       const auto queued = static_cast<std::uint64_t>(
           std::max<std::int64_t>(0, FramesOf(attributes->tlength) - FramesOf(static_cast<std::int64_t>(bytes))));
-      self.NoteRead(self.written_ - std::min(self.written_, queued));
+      self.NoteRead(end - std::min(end, queued));
     }
     // A cue that waits is left for the rewrite the wake-up brings.
-    self.Write(self.written_, bytes / kFrameBytes, CueTaking::Later);
+    self.Write(PlanWrite(self.place_, bytes / kFrameBytes), CueTaking::Later);
   }
 
   // Notes that the server read up to `frame` just now.
@@ -396,31 +442,45 @@ class PulseOutput final : public SoundOutput {
 
   bool Ticking() const { return tickedFrom_.has_value(); }
 
-  // Renders `frames` and writes them to the stream from `from` on, which is
-  // at most where it was written to: the first piece with a seek back to
-  // there, and no longer than `firstPiece`, so that it is on its way first.
-  void Write(std::uint64_t from, std::size_t frames, CueTaking taking, std::size_t firstPiece = SIZE_MAX) {
-    std::int64_t seek = (static_cast<std::int64_t>(from) - static_cast<std::int64_t>(written_)) *
-                        static_cast<std::int64_t>(kFrameBytes);
+  // Carries out `out`: renders from where the mixer stands and writes to
+  // the stream, the first piece with the seek. A write the server refuses is
+  // taken back from the mixer, so that mixer and stream stay in step, and is
+  // made again shortly (Mend).
+  void Write(const WriteOut& out, CueTaking taking) {
+    std::int64_t seek = out.seek * static_cast<std::int64_t>(kFrameBytes);
     std::size_t done = 0;
-    while (done < frames && stream_ != nullptr) {
-      const std::size_t wanted = done == 0 ? std::min(frames, firstPiece) : frames - done;
+    while (done < out.frames && stream_ != nullptr) {
+      const std::size_t wanted = done == 0 ? std::min(out.frames, out.firstPiece) : out.frames - done;
       void* data = nullptr;
       std::size_t bytes = wanted * kFrameBytes;
       if (pa_stream_begin_write(stream_, &data, &bytes) < 0 || data == nullptr) {
+        WriteFailed();
         return;
       }
       const std::size_t count = std::min(bytes / kFrameBytes, wanted);
       mixer_.Render(static_cast<float*>(data), count, taking);
       if (pa_stream_write(stream_, data, count * kFrameBytes, nullptr, seek, PA_SEEK_RELATIVE) < 0) {
+        mixer_.Rewind(count);
+        WriteFailed();
         return;
       }
       seek = 0;
       done += count;
       // The server writes on from the end of each write.
-      written_ = from + done;
-      NoteQuiet(written_);
+      place_.mixerAt += count;
+      place_.writeIndex = place_.mixerAt;
+      place_.queuedTo = std::max(place_.queuedTo, place_.writeIndex);
+      NoteQuiet(place_.writeIndex);
     }
+    writeFailing_ = false;
+  }
+
+  void WriteFailed() {
+    if (!writeFailing_) {
+      Note(std::string("the sound server refused a write (") + LastErrorOf(context_) + "); it is written again");
+      writeFailing_ = true;
+    }
+    mend_.Arm(kMendInterval);
   }
 
   // Notes from where on the queue holds only silence: the mixer has nothing
@@ -457,6 +517,8 @@ class PulseOutput final : public SoundOutput {
     if (pa_operation* operation = pa_stream_update_timing_info(stream_, &PulseOutput::OnTiming, this)) {
       timingInFlight_ = true;
       pa_operation_unref(operation);
+    } else {
+      QueryFailed();
     }
   }
 
@@ -468,25 +530,84 @@ class PulseOutput final : public SoundOutput {
     self.timingInFlight_ = false;
     const pa_timing_info* timing = success != 0 ? pa_stream_get_timing_info(stream) : nullptr;
     if (timing == nullptr || timing->read_index_corrupt != 0) {
+      self.QueryFailed();
       return;
     }
-    const auto read = static_cast<std::uint64_t>(std::max<std::int64_t>(0, FramesOf(timing->read_index)));
-    self.NoteRead(read);
-    if (self.mixer_.CuePending()) {
-      self.RewriteFrom(read + kRewriteMargin);
+    self.queryFailing_ = false;
+    self.place_.read = static_cast<std::uint64_t>(std::max<std::int64_t>(0, FramesOf(timing->read_index)));
+    self.NoteRead(self.place_.read);
+    self.readSteps_.Note(self.place_.read);
+    self.report_.quantumFrames = self.readSteps_.Quantum();
+    self.report_.sinkUsec = timing->sink_usec;
+    self.report_.transportUsec = timing->transport_usec;
+    self.sinkFrames_ = SinkReadAhead(self.report_, kMixRate);
+    if (self.mixer_.CuePending() && !self.Ticking()) {
+      self.Rewrite();
     }
     self.CheckPlayedOut(*timing);
   }
 
-  // Rewrites the queue from `from` on: the mixer takes back what was queued
-  // there and renders the change from exactly that place.
-  void RewriteFrom(std::uint64_t from) {
-    from =
-        std::clamp<std::uint64_t>(from, written_ - std::min<std::uint64_t>(written_, Mixer::kHistoryFrames), written_);
-    const auto back = static_cast<std::size_t>(written_ - from);
-    mixer_.Rewind(back);
-    // The whole old queue is covered, and at least the fade and what follows.
-    Write(from, std::max(back, kRewriteHead), CueTaking::First, kRewriteHead);
+  // A position query failed or was not sent: a song change or the last
+  // close waits on its answer, so it is asked again shortly. A query that
+  // fails with its connection is part of the loss, which is said itself.
+  void QueryFailed() {
+    const bool connected = context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
+    if (!queryFailing_ && connected) {
+      Note(std::string("the sound server did not say where it plays (") + LastErrorOf(context_) +
+           "); it is asked again");
+      queryFailing_ = true;
+    }
+    mend_.Arm(kMendInterval);
+  }
+
+  // Rewrites the queue from as near to the sink as it allows: the mixer
+  // takes back what was queued there and renders the change from exactly
+  // that place.
+  void Rewrite() {
+    const ombrel::Rewrite plan = PlanRewrite(place_, sinkFrames_, mixer_.Rewindable());
+    place_.mixerAt -= mixer_.Rewind(plan.rewind);
+    Write(plan.write, CueTaking::First);
+  }
+
+  // What failed is made again: a song change (or the last close) asks where
+  // the server reads anew; a refused write is written again from where the
+  // mixer stands.
+  static void OnMend(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
+    auto& self = *static_cast<PulseOutput*>(userdata);
+    if (self.stream_ == nullptr || self.Ticking()) {
+      return;
+    }
+    if (self.mixer_.CuePending() || self.finishing_.load(std::memory_order_acquire)) {
+      self.AskWhereTheServerReads();
+    }
+    if (!self.mixer_.CuePending()) {
+      self.Write(PlanWrite(self.place_, 0), CueTaking::Later);
+    }
+  }
+
+  static void OnLearn(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
+    auto& self = *static_cast<PulseOutput*>(userdata);
+    if (self.stream_ == nullptr || self.readSteps_.Steps() >= 2 || ++self.learnQueries_ > kLearnQueries) {
+      return;
+    }
+    self.AskWhereTheServerReads();
+    self.learn_.Arm(kLearnInterval);
+  }
+
+  // Reads what the server granted once the stream is ready, and says once
+  // when that cannot keep the queue's promises.
+  void ReadTheGrant() {
+    if (const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream_)) {
+      report_.queueFrames = static_cast<std::uint64_t>(FramesOf(attributes->tlength));
+      report_.requestFrames = static_cast<std::uint64_t>(FramesOf(attributes->minreq));
+      sinkFrames_ = SinkReadAhead(report_, kMixRate);
+      if (auto shortfall = GrantShortfall(report_, kMixRate, kStallFrames); shortfall && !grantNoted_) {
+        Note("the sound server's queue falls short: " + *shortfall);
+        grantNoted_ = true;
+      }
+    }
+    // The sink's own latency comes with the first answer.
+    AskWhereTheServerReads();
   }
 
   static void OnPlayOutPoll(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
@@ -535,8 +656,19 @@ class PulseOutput final : public SoundOutput {
   pa_io_event* wakeEvent_ = nullptr;
   bool firstConnection_ = false;
   bool timingInFlight_ = false;
-  // Frames written to the stream: the server's write index.
-  std::uint64_t written_ = 0;
+  bool queryFailing_ = false;
+  bool writeFailing_ = false;
+  bool grantNoted_ = false;
+  // Where the server reads and writes, and where the mixer stands.
+  StreamPlace place_;
+  // What the server granted and its sink reports, and so how far ahead of
+  // the read position the sink reads.
+  SinkReport report_;
+  ReadSteps readSteps_;
+  int learnQueries_ = 0;
+  std::uint64_t sinkFrames_ = kSinkFrames;
+  // Since when the server is away, while it is.
+  std::optional<Clock::time_point> lostAt_;
   // Where the server last said it read, and when.
   struct ServerRead {
     std::uint64_t frame = 0;
@@ -554,6 +686,8 @@ class PulseOutput final : public SoundOutput {
   ThreadedLoop loop_;
   LoopTimer tick_{loop_.Api(), &PulseOutput::OnTick, this};
   LoopTimer retry_{loop_.Api(), &PulseOutput::OnRetry, this};
+  LoopTimer mend_{loop_.Api(), &PulseOutput::OnMend, this};
+  LoopTimer learn_{loop_.Api(), &PulseOutput::OnLearn, this};
   LoopTimer playOutPoll_{loop_.Api(), &PulseOutput::OnPlayOutPoll, this};
   LoopTimer connectDeadline_{loop_.Api(), &PulseOutput::OnConnectDeadline, this};
 };

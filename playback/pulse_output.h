@@ -21,7 +21,16 @@
 // mixer remembers them), then the new song from its beginning. The rewrite covers the whole
 // old queue, so nothing stale is left behind it on a server that keeps what
 // lies past the end of a write (PulseAudio does; PipeWire drops it). A close
-// is the same rewrite, into silence.
+// is the same rewrite, into silence. How far the sink reads ahead is what
+// the server granted or what the sink reports (its latency and the
+// transport's), whichever is longer, read when the stream is ready and with
+// every rewrite: a PipeWire graph at a large quantum reads far more than
+// 2048 frames ahead. The plan of a rewrite is queue_plan.h's; this file
+// carries it out.
+//
+// A failed position query or write is made again 10 ms later, so that no
+// song change waits for another click; a refused write is taken back from
+// the mixer, so that mixer and stream stay in step.
 //
 // The last close (PlayOut) waits until the server has played the fade-out,
 // and then the stream is closed with only silence left in its queue.
@@ -30,7 +39,12 @@
 // output's thread renders it at the pace of the clock, into nowhere, from
 // about the place the server had played. It tries to connect again ten times
 // a second, and a new stream on the returning server plays on from the place
-// in the song where it would have been, without a message.
+// in the song where it would have been, without a message. A song change
+// during the loss is taken at once, by the clock, and heard from its place
+// once the server is back: for the program the output plays on.
+//
+// Each loss, return and failure is one line on stderr, a note for a report;
+// none asks anything of the user.
 //
 // Threads. Everything that touches the server runs on the output's thread
 // (libpulse's threaded main loop); its callbacks render through the mixer

@@ -91,13 +91,21 @@ bool SoundServerInstalled(SoundServerKind kind) {
          OnPath("pactl");
 }
 
-SoundServer::SoundServer(SoundServerKind kind, fs::path folder) : kind_(kind), folder_(std::move(folder)) {
+SoundServer::SoundServer(SoundServerKind kind, fs::path folder, unsigned quantum)
+    : kind_(kind), folder_(std::move(folder)) {
   fs::create_directories(folder_ / "home");
   fs::create_directories(folder_ / "runtime");
   if (kind_ == SoundServerKind::PipeWire) {
     const fs::path drop = folder_ / "config/pipewire/pipewire.conf.d";
     fs::create_directories(drop);
     std::ofstream(drop / "ombrel-null-sink.conf") << kPipeWireSink;
+    if (quantum != 0) {
+      // No client can ask for less than the smallest quantum, nor more than
+      // the largest: the graph runs at it.
+      std::ofstream(drop / "ombrel-quantum.conf")
+          << "context.properties = {\n  default.clock.quantum = " << quantum
+          << "\n  default.clock.min-quantum = " << quantum << "\n  default.clock.max-quantum = " << quantum << "\n}\n";
+    }
   }
   Start();
 }

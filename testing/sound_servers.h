@@ -34,8 +34,10 @@ inline constexpr std::string_view kMonitorName = "ombrel.monitor";
 class SoundServer {
  public:
   // Starts the server in `folder` (made if missing) and waits until it
-  // answers with its sink; throws e2e::HarnessError when it does not.
-  SoundServer(SoundServerKind kind, std::filesystem::path folder);
+  // answers with its sink; throws e2e::HarnessError when it does not. A
+  // PipeWire graph runs at `quantum` frames at least when it is given, as it
+  // does with Bluetooth and many USB devices; otherwise at the server's own.
+  SoundServer(SoundServerKind kind, std::filesystem::path folder, unsigned quantum = 0);
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
   ~SoundServer();

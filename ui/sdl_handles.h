@@ -22,23 +22,24 @@ using WindowPtr = std::unique_ptr<SDL_Window, Releaser<SDL_DestroyWindow>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Releaser<SDL_FreeSurface>>;
 using CursorPtr = std::unique_ptr<SDL_Cursor, Releaser<SDL_FreeCursor>>;
 
-// An SDL hint set for as long as this object lives; the value it had before
-// comes back afterwards. Without a value the hint is left as it is.
+// An SDL hint set for as long as this object lives, over an environment
+// variable of the same name (SDL_SetHint loses to one): the program depends
+// on what it sets. The value it had before comes back afterwards. Without a
+// value the hint is left as it is.
 class ScopedHint {
  public:
   ScopedHint(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (!value) return;
     if (const char* before = SDL_GetHint(name)) previous_ = before;
-    SDL_SetHint(name, value->c_str());
+    SDL_SetHintWithPriority(name, value->c_str(), SDL_HINT_OVERRIDE);
     set_ = true;
   }
   ~ScopedHint() {
     if (!set_) return;
-    if (previous_) {
-      SDL_SetHint(name_, previous_->c_str());
-    } else {
-      SDL_ResetHint(name_);
-    }
+    // The reset lets the environment speak again; a value set by the caller
+    // before comes back on top where the environment says nothing.
+    SDL_ResetHint(name_);
+    if (previous_ && SDL_GetHint(name_) == nullptr) SDL_SetHint(name_, previous_->c_str());
   }
   ScopedHint(const ScopedHint&) = delete;
   ScopedHint& operator=(const ScopedHint&) = delete;

@@ -546,7 +546,9 @@ int main(int argc, char** argv) {
         std::cerr << "skipping old: no --old PATH given\n";
         continue;
       }
-      players.push_back({"old", old, viaSdlPulse});
+      // The earlier build's player plays as it does by itself: through its
+      // own output where it has one, else through SDL's.
+      players.push_back({"old", old, {}});
     } else if (name == "new") {
       players.push_back({"new", NEW_SONG_PLAYER, {}});
 

@@ -51,10 +51,12 @@ int main(int argc, char** argv) {
   const std::string displayName = argv[1];
   const unsigned width = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
   const unsigned height = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
-  // A session of its own: the terminal's Ctrl+C and hang-up go to the
-  // program's group, and the program answers them by restoring the display
-  // itself; the guardian must still be there should that go wrong.
-  setsid();
+  // It runs in a session of its own (the program starts it so). The
+  // terminal's Ctrl+C and hang-up, and a SIGTERM sent to all of a user's
+  // processes at once, go to the program too, which answers them by
+  // restoring the display itself; the guardian must still be there should
+  // that go wrong. It ends when the program's end of the socket closes.
+  signal(SIGTERM, SIG_IGN);
   signal(SIGINT, SIG_IGN);
   signal(SIGHUP, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);

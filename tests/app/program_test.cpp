@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
@@ -351,6 +355,49 @@ TEST_F(Program, APlatformThatCanWaitForNoMoreEventsEndsTheProgramInOrderAndPasse
                                          {"show window at 0,0", "hide window"},
                                          kFullScreenEnd,
                                          {"destroy window"}}));
+}
+
+// Whatever type a failure that escapes the program has, the desktop's mode
+// comes back first, and the program ends with one line and exit code 1; the
+// same text goes once to where the system shows it without a stderr.
+TEST_F(Program, EveryFailureThatEscapesEndsWithOneLineAndExitCodeOne) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a failure of the platform", [] { throw std::runtime_error("The display went away."); },
+       "ombrel99: The display went away.\n"},
+      {"memory running out", [] { throw std::bad_alloc(); }, "ombrel99: out of memory\n"},
+      {"a broken rule", [] { throw std::logic_error("The platform has one main window,\nand it exists already."); },
+       "ombrel99: The platform has one main window, and it exists already.\n"},
+      {"a display call outside a handler", [] { throw DirectDrawError::FromCode(kDdErrOutOfMemory); },
+       "ombrel99: DirectDraw call failed: 8007000E There is not enough memory for the display surfaces.\n"},
+      {"something that is no exception", [] { throw 42; },
+       "ombrel99: an unexpected failure of an unknown kind ended the program\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::HeadlessPlatform platform;
+    platform.PostAction(c.fail);
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    std::vector<std::string> shown;
+    const auto show = [&](std::string_view text) { shown.emplace_back(text); };
+    EXPECT_EQ(RunToTheEnd([&] { return Run(platform); }, errors, show), 1);
+    std::rewind(errors);
+    std::string written(256, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), errors));
+    std::fclose(errors);
+    EXPECT_EQ(written, c.line);
+    const std::string_view line = c.line;
+    EXPECT_EQ(shown, std::vector<std::string>{std::string(line.substr(10, line.size() - 11))});
+    const Log lifecycle = Lifecycle(platform);
+    EXPECT_TRUE(std::search(lifecycle.begin(), lifecycle.end(), kFullScreenEnd.begin(), kFullScreenEnd.end()) !=
+                lifecycle.end())
+        << "the desktop's mode was not given back";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "display/mode_guardian.h"
 #include "testing/scratch_dir.h"
@@ -112,11 +113,13 @@ TEST(GuardianStart, TheGuardianStartsWithDefaultSignalsAndOnlyItsConnectionOpen)
 
   EXPECT_EQ(StatusField(pid, "SigBlk"), SignalMaskText({})) << "blocked signals";
   // Only what the guardian itself ignores (the terminal's Ctrl+C and
-  // hang-up, and a write to a closed connection), and glibc's two signals of
-  // its own, which its posix_spawn ignores in every child it starts so that
-  // no handler of the parent's can run there before the exec.
-  EXPECT_EQ(StatusField(pid, "SigIgn"), SignalMaskText({SIGHUP, SIGINT, SIGPIPE, __SIGRTMIN, __SIGRTMIN + 1}))
+  // hang-up, a SIGTERM to all of the user's processes, and a write to a
+  // closed connection), and glibc's two signals of its own, which its
+  // posix_spawn ignores in every child it starts so that no handler of the
+  // parent's can run there before the exec.
+  EXPECT_EQ(StatusField(pid, "SigIgn"), SignalMaskText({SIGHUP, SIGINT, SIGPIPE, SIGTERM, __SIGRTMIN, __SIGRTMIN + 1}))
       << "ignored signals";
+  EXPECT_EQ(getsid(pid), pid) << "the guardian has no session of its own";
   std::map<int, std::string> open = OpenDescriptors(pid);
   ASSERT_TRUE(open.contains(3)) << "the guardian has no connection";
   EXPECT_TRUE(open[3].starts_with("socket:")) << open[3];
@@ -186,6 +189,24 @@ TEST_F(GuardianEnd, ByItselfWhileTheProgramStillRuns) {
 TEST_F(GuardianEnd, WhenItCannotGuardTheDisplay) {
   XvfbWithoutRandr server;
   EXPECT_EQ(Start(GUARDIAN_PATH, server.DisplayName()), nullptr);
+  EXPECT_TRUE(AllReaped());
+}
+
+// A SIGTERM sent to all of the user's processes does not take the
+// guardian with it: it stays for the program's end, and only when the
+// program's end of the connection closes does it restore and end.
+TEST_F(GuardianEnd, NotByASigtermButWhenTheProgramLetsGo) {
+  e2e::XServer server(kDesktop);
+  auto guardian = Start(GUARDIAN_PATH, server.DisplayName());
+  ASSERT_NE(guardian, nullptr);
+  const pid_t pid = guardian->Pid();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  // A guardian the signal ended would be gone long before this.
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto running = ProcessOf(pid);
+  ASSERT_TRUE(running.has_value());
+  EXPECT_NE(running->state, 'Z') << "the guardian ended on SIGTERM";
+  guardian.reset();
   EXPECT_TRUE(AllReaped());
 }
 

@@ -2,7 +2,9 @@
 // and PipeWire with its PulseAudio server and WirePlumber, each started by
 // the test with a null sink whose monitor it records. The song player
 // process (pulse_song_player) is driven through its commands, stalled with
-// SIGSTOP and left without its server.
+// SIGSTOP and left without its server, also while it is clicked. PipeWire
+// runs at its own quantum and at the larger ones of Bluetooth and many USB
+// devices too.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,16 +63,69 @@ std::optional<std::size_t> FindStart(std::span<const float> recording, std::span
 
 std::string Ms(std::size_t frames) { return std::to_string(1000 * frames / kRate) + " ms"; }
 
-class PulseOutputTest : public ::testing::TestWithParam<SoundServerKind> {
+// Says how the largest step of a recording compares with the songs' own: a
+// click would step far beyond them.
+void NoteSteps(float recorded, float songs) {
+  std::cout << "[   NOTE   ] largest step " << recorded << ", the songs' own " << songs << " (ratio "
+            << recorded / songs << ")\n";
+}
+
+// How many milliseconds the song of `row`, as `recording` holds it at frame
+// `at`, stands behind where its clock puts it (`expected` frames into the
+// song); nothing when it is not within half a second of that place. A song
+// may repeat a beat sample for sample, so the place nearest to the clock's
+// wins.
+std::optional<double> LateBehindItsClock(std::span<const float> recording, std::size_t at, std::size_t row,
+                                         double expected) {
+  const auto song = OfflineRender(row, expected / kRate + 3.0);
+  const auto low = static_cast<std::size_t>(std::max(0.0, expected - 0.5 * kRate));
+  std::optional<double> late;
+  for (std::size_t offset = low; offset < static_cast<std::size_t>(expected + 0.5 * kRate); ++offset) {
+    const double behind = (expected - static_cast<double>(offset)) * 1000.0 / kRate;
+    if ((!late || std::abs(behind) < std::abs(*late)) &&
+        std::abs(recording[2 * at] - song[2 * offset]) <= kSameSample &&
+        !FirstDifference(recording, at, std::span(song).subspan(2 * offset), kRate / 20)) {
+      late = behind;
+    }
+  }
+  return late;
+}
+
+// How many lines of the player's standard error hold `text`.
+std::size_t LinesWith(const fs::path& file, std::string_view text) {
+  std::ifstream in(file);
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    count += line.find(text) != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
+// A server to play through: its kind, and for PipeWire the quantum its graph
+// runs at (0: its own, 1024 frames on a null sink). Bluetooth and many USB
+// devices make a desktop's graph run at 4096 or 8192.
+struct ServerSetting {
+  SoundServerKind kind;
+  unsigned quantum = 0;
+};
+
+const ServerSetting kServerSettings[] = {
+    {SoundServerKind::PulseAudio},
+    {SoundServerKind::PipeWire},
+    {SoundServerKind::PipeWire, 4096},
+    {SoundServerKind::PipeWire, 8192},
+};
+
+class PulseOutputTest : public ::testing::TestWithParam<ServerSetting> {
  protected:
   void SetUp() override {
-    if (!SoundServerInstalled(GetParam())) {
-      GTEST_SKIP() << NameOf(GetParam()) << " is not installed";
+    if (!SoundServerInstalled(GetParam().kind)) {
+      GTEST_SKIP() << NameOf(GetParam().kind) << " is not installed";
     }
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::current_path(OMBREL_SOURCE_DIR);
-    server_.emplace(GetParam(), folder_ / "server");
+    server_.emplace(GetParam().kind, folder_ / "server", GetParam().quantum);
   }
 
   void TearDown() override {
@@ -86,6 +142,11 @@ class PulseOutputTest : public ::testing::TestWithParam<SoundServerKind> {
       std::cout << "[   NOTE   ] the recordings and the player's output are kept in " << folder_ << "\n";
     }
   }
+
+  // How much later than at the server's own quantum a change or a close may
+  // be heard: the sink takes up to a quantum more before the rewrite lands,
+  // and plays a quantum's worth before what it takes.
+  milliseconds QuantumSlack() const { return milliseconds(2 * 1000 * GetParam().quantum / kRate); }
 
   // Writes `samples` to the test's folder when the test fails, to be looked
   // at (32-bit float stereo frames).
@@ -210,7 +271,7 @@ TEST_P(PulseOutputTest, TheSongsArriveSampleForSampleThroughTheRewriteOfTheQueue
   Command("start 1");
   // Longer than the queue: whatever was queued of the first song before the
   // change would have played by then.
-  RecordFor(recorder, milliseconds(1200));
+  RecordFor(recorder, milliseconds(1200) + QuantumSlack());
   const auto samples = recorder.Samples();
   // The first song plays sample for sample until the song start fades it
   // out (the close it begins with); after the fade, silence until the second
@@ -226,6 +287,7 @@ TEST_P(PulseOutputTest, TheSongsArriveSampleForSampleThroughTheRewriteOfTheQueue
   EXPECT_FALSE(songs.secondDeparture) << "the second song departs from its render after " << Ms(*songs.secondDeparture);
   EXPECT_GT(samples.size() / 2 - songs.secondStart, static_cast<std::size_t>(kRate)) << "too little was recorded";
   EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change";
+  NoteSteps(LargestStep(samples), songs.SongStep());
   EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\n");
 }
 
@@ -240,7 +302,7 @@ TEST_P(PulseOutputTest, AChangeAndACloseThatComeDuringAStallAreClickFreeAndLeave
   CommandDuringAStall("close", recorder);
   // Longer than the queue: whatever was queued before the close would have
   // played by then.
-  RecordFor(recorder, milliseconds(800));
+  RecordFor(recorder, milliseconds(800) + QuantumSlack());
   const auto samples = recorder.Samples();
   // Each song plays sample for sample through the stall before its change
   // (so without a gap) until its fade-out, and after the close's fade only
@@ -256,6 +318,7 @@ TEST_P(PulseOutputTest, AChangeAndACloseThatComeDuringAStallAreClickFreeAndLeave
   const auto after = FirstAudible(samples, fadeEnd);
   EXPECT_FALSE(after) << "sound " << Ms(*after - fadeEnd) << " after the close's fade-out";
   EXPECT_LE(LargestStep(samples), songs.SongStep() * 1.5F) << "a click at the change or the close";
+  NoteSteps(LargestStep(samples), songs.SongStep());
   EXPECT_GT(samples.size() / 2 - fadeEnd, static_cast<std::size_t>(kRate / 2)) << "too little was recorded";
 }
 
@@ -281,9 +344,11 @@ TEST_P(PulseOutputTest, NothingOfTheSongIsHeardAfterTheFadeOfAClose) {
     }
     // Longer than the queue: whatever was queued before the close would
     // have played by then.
-    RecordFor(recorder, milliseconds(800));
+    RecordFor(recorder, milliseconds(800) + QuantumSlack());
     const auto samples = recorder.Samples();
+    Keep(std::string("recording ") + c.name + ".raw", samples);
     const auto song = OfflineRender(0, 4.0);
+    Keep("song.raw", song);
     const auto start = FindStart(samples, song, audible > 64 ? audible - 64 : 0);
     ASSERT_TRUE(start);
     const auto departure = FirstDifference(samples, *start, song, samples.size() / 2);
@@ -291,7 +356,11 @@ TEST_P(PulseOutputTest, NothingOfTheSongIsHeardAfterTheFadeOfAClose) {
     const std::size_t fadeEnd = *start + *departure + 2 * kRamp;
     const auto after = FirstAudible(samples, fadeEnd);
     EXPECT_FALSE(after) << "the song is heard again " << Ms(*after - fadeEnd) << " after its fade-out";
-    EXPECT_LE(LargestStep(samples), LargestStep(std::span(song).first(2 * kRate)) * 1.5F) << "a click at the close";
+    // The song's own steps over its first two seconds, more than it plays
+    // before the close at any quantum.
+    const float songStep = LargestStep(std::span(song).first(2 * 2 * kRate));
+    EXPECT_LE(LargestStep(samples), songStep * 1.5F) << "a click at the close";
+    NoteSteps(LargestStep(samples), songStep);
     player_.reset();
   }
 }
@@ -319,24 +388,85 @@ TEST_P(PulseOutputTest, TheServerKilledAndStartedAgainBringsTheSongBackInTime) {
   // clock puts it: it kept time while no server was there.
   const std::size_t at = heard + kRate / 10;
   const double expected = std::chrono::duration<double>(after.TimeOf(at) - songClock).count() * kRate;
-  const auto song = OfflineRender(0, expected / kRate + 3.0);
-  std::optional<std::size_t> place;
-  const auto low = static_cast<std::size_t>(std::max(0.0, expected - 0.5 * kRate));
-  for (std::size_t offset = low; !place && offset < static_cast<std::size_t>(expected + 0.5 * kRate); ++offset) {
-    if (std::abs(samples[2 * at] - song[2 * offset]) <= kSameSample &&
-        !FirstDifference(samples, at, std::span(song).subspan(2 * offset), kRate / 50)) {
-      place = offset;
-    }
-  }
-  ASSERT_TRUE(place) << "the song did not come back within half a second of its place";
-  const double late = (expected - static_cast<double>(*place)) * 1000.0 / kRate;
-  EXPECT_LT(std::abs(late), 150.0) << "the song came back " << late << " ms behind its clock";
+  const auto late = LateBehindItsClock(samples, at, 0, expected);
+  ASSERT_TRUE(late) << "the song did not come back within half a second of its place";
+  const double allowed = 150.0 + static_cast<double>(QuantumSlack().count());
+  EXPECT_LT(std::abs(*late), allowed) << "the song came back " << *late << " ms behind its clock";
   EXPECT_EQ(player_->Answers(), "ready\nstarted\n") << "the player said something";
-  std::cout << "[   NOTE   ] the song came back " << late << " ms behind its clock\n";
+  // One line for the loss and one for the return, in the program's words.
+  EXPECT_EQ(LinesWith(folder_ / "player.err", "Ombrel '99: the sound server went away ("), 1U);
+  EXPECT_EQ(LinesWith(folder_ / "player.err", "Ombrel '99: the sound server is back after "), 1U);
+  std::cout << "[   NOTE   ] the song came back " << *late << " ms behind its clock\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest, ::testing::ValuesIn(kSoundServerKinds),
-                         [](const auto& kind) { return std::string(NameOf(kind.param)); });
+// A click while the server is away, or just back, or playing again, is a
+// song change like any other: no message, and the clicked song is heard from
+// where its clock puts it once the server is back.
+TEST_P(PulseOutputTest, AClickAroundALossOfTheServerStartsTheSongInTime) {
+  enum class Moment { WhileAway, JustBack, PlayingAgain };
+  struct Case {
+    const char* name;
+    Moment moment;
+  };
+  for (const Case& c :
+       {Case{"while the server is away", Moment::WhileAway}, Case{"as the server comes back", Moment::JustBack},
+        Case{"once the stream plays again", Moment::PlayingAgain}}) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    {
+      const auto before = Record();
+      StartPlayer();
+      Command("start 0");
+      WaitUntilAudible(before);
+      RecordFor(before, milliseconds(300));
+    }
+    server_->Kill();
+    std::optional<SongPlayerProcess::Clock::time_point> clicked;
+    if (c.moment == Moment::WhileAway) {
+      clicked = Command("start 1");
+    }
+    // The server stays away for a while, as a restarting one does.
+    std::this_thread::sleep_for(milliseconds(500));
+    server_->Start();
+    const auto backAt = SongPlayerProcess::Clock::now();
+    if (c.moment == Moment::JustBack) {
+      clicked = Command("start 1");
+    }
+    ASSERT_TRUE(PollUntil([&] { return server_->PlaybackStreams() > 0; }, kTimeout))
+        << "the player never came back to the server";
+    const auto after = Record();
+    WaitUntilAudible(after);
+    if (c.moment == Moment::PlayingAgain) {
+      RecordFor(after, milliseconds(100));
+      clicked = Command("start 1");
+    }
+    RecordFor(after, milliseconds(700) + QuantumSlack());
+    const auto samples = after.Samples();
+    Keep(std::string("recording ") + c.name + ".raw", samples);
+    // Where the clicked song stands 200 ms before the recording's end.
+    const std::size_t at = samples.size() / 2 - kRate / 5;
+    const double expected = std::chrono::duration<double>(after.TimeOf(at) - *clicked).count() * kRate;
+    const auto late = LateBehindItsClock(samples, at, 1, expected);
+    ASSERT_TRUE(late) << "the clicked song is not within half a second of its place";
+    // A change on a playing stream is heard about 60 ms after the click at
+    // the server's own quantum.
+    const double allowed = 150.0 + static_cast<double>(QuantumSlack().count());
+    EXPECT_LT(std::abs(*late), allowed) << "the clicked song plays " << *late << " ms behind its clock";
+    EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\n") << "the player said something";
+    EXPECT_TRUE(player_->Process().Running()) << "the player ended";
+    std::cout << "[   NOTE   ] clicked " << c.name << " ("
+              << std::chrono::duration<double, std::milli>(*clicked - backAt).count()
+              << " ms from the server's return): heard " << *late << " ms behind its clock\n";
+    player_.reset();
+    // Each case's notes are kept apart, to be looked at when it fails.
+    fs::rename(folder_ / "player.err", folder_ / (std::string("player ") + c.name + ".err"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest, ::testing::ValuesIn(kServerSettings), [](const auto& setting) {
+  const std::string kind(NameOf(setting.param.kind));
+  return setting.param.quantum == 0 ? kind : kind + "AtQuantum" + std::to_string(setting.param.quantum);
+});
 
 TEST(NoSoundServer, TheAudioFailureMessageComes) {
   const fs::path folder = fs::temp_directory_path() / ("ombrel-no-server-" + std::to_string(::getpid()));
