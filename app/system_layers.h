@@ -15,9 +15,9 @@ void ConnectStandardStreams();
 
 // Shows why the program ends without a window to speak through (an argument
 // it does not take, a desktop it cannot reach, a failure that escaped it
-// after its window had gone), after the line on stderr has said it: where a program may be started without a stderr that anyone
-// reads (Windows, from Explorer or a shortcut), in the system's own message
-// box; elsewhere the line is the report.
+// after its window had gone), after the line on stderr has said it: where a program may be started without a stderr
+// that anyone reads (Windows, from Explorer or a shortcut), in the system's own message box; elsewhere the line is the
+// report.
 void ShowStartFailure(std::string_view text);
 
 // The display-mode layer, opened as the program starts.
