@@ -133,14 +133,16 @@ DesktopSettings ReadDesktopSettings() {
   return ReadX11DesktopSettings();
 }
 
-// Again now that SDL has the display, in place of SDL's own handler, which
-// would pass the errors on to Xlib's.
 std::string NoDesktopText() {
   return "Cannot open the display: no X11 or Wayland desktop could be reached (is DISPLAY set?).";
 }
 
+// SDL switches the mode itself here, so its own record of the screen is
+// current.
 std::optional<Size> SystemScreenSize() { return std::nullopt; }
 
+// Again now that SDL has the display, in place of SDL's own handler, which
+// would pass the errors on to Xlib's.
 void DesktopVideoStarted() { KeepX11ErrorsFromEndingTheProgram(); }
 
 // The only raw X event the program takes is the main window's destruction by
