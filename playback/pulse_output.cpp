@@ -287,7 +287,6 @@ class PulseOutput final : public SoundOutput {
     readSteps_ = ReadSteps{};
     report_ = SinkReport{kSinkFrames};
     report_.quantumFrames = readSteps_.Quantum();
-    sinkFrames_ = SinkReadAhead(report_, kMixRate);
     lastRead_.reset();
     quietFrom_.reset();
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
@@ -377,7 +376,7 @@ class PulseOutput final : public SoundOutput {
       const auto since =
           static_cast<std::uint64_t>(std::chrono::duration<double>(Clock::now() - lastRead_->when).count() * kMixRate);
       const std::uint64_t reached = lastRead_->frame + since;
-      const std::uint64_t heard = std::min(rendered, reached - std::min(reached, sinkFrames_));
+      const std::uint64_t heard = std::min(rendered, reached - std::min(reached, SinkFrames()));
       unheard = std::min<std::uint64_t>(rendered - heard, kQueueFrames);
     }
     mixer_.Rewind(static_cast<std::size_t>(unheard));
@@ -540,7 +539,6 @@ class PulseOutput final : public SoundOutput {
     self.report_.quantumFrames = self.readSteps_.Quantum();
     self.report_.sinkUsec = timing->sink_usec;
     self.report_.transportUsec = timing->transport_usec;
-    self.sinkFrames_ = SinkReadAhead(self.report_, kMixRate);
     if (self.mixer_.CuePending() && !self.Ticking()) {
       self.Rewrite();
     }
@@ -564,7 +562,7 @@ class PulseOutput final : public SoundOutput {
   // takes back what was queued there and renders the change from exactly
   // that place.
   void Rewrite() {
-    const ombrel::Rewrite plan = PlanRewrite(place_, sinkFrames_, mixer_.Rewindable());
+    const ombrel::Rewrite plan = PlanRewrite(place_, SinkFrames(), mixer_.Rewindable());
     place_.mixerAt -= mixer_.Rewind(plan.rewind);
     Write(plan.write, CueTaking::First);
   }
@@ -594,13 +592,16 @@ class PulseOutput final : public SoundOutput {
     self.learn_.Arm(kLearnInterval);
   }
 
+  // How far ahead of the read position the sink reads, by what the server
+  // has said so far.
+  std::uint64_t SinkFrames() const { return SinkReadAhead(report_, kMixRate); }
+
   // Reads what the server granted once the stream is ready, and says once
   // when that cannot keep the queue's promises.
   void ReadTheGrant() {
     if (const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream_)) {
       report_.queueFrames = static_cast<std::uint64_t>(FramesOf(attributes->tlength));
       report_.requestFrames = static_cast<std::uint64_t>(FramesOf(attributes->minreq));
-      sinkFrames_ = SinkReadAhead(report_, kMixRate);
       if (auto shortfall = GrantShortfall(report_, kMixRate, kStallFrames); shortfall && !grantNoted_) {
         Note("the sound server's queue falls short: " + *shortfall);
         grantNoted_ = true;
@@ -663,10 +664,9 @@ class PulseOutput final : public SoundOutput {
   StreamPlace place_;
   // What the server granted and its sink reports, and so how far ahead of
   // the read position the sink reads.
-  SinkReport report_;
+  SinkReport report_{kSinkFrames};
   ReadSteps readSteps_;
   int learnQueries_ = 0;
-  std::uint64_t sinkFrames_ = kSinkFrames;
   // Since when the server is away, while it is.
   std::optional<Clock::time_point> lostAt_;
   // Where the server last said it read, and when.
