@@ -60,6 +60,8 @@ test_packages=(
   clang libfuzzer-14-dev
   # the check that the code is laid out as .clang-format says
   clang-format-14
+  # the zip writer's test: Info-ZIP's zip writes, zipinfo reads
+  zip unzip
 )
 
 # The Windows build, cross-compiled (scripts/windows): the mingw-w64
@@ -67,13 +69,14 @@ test_packages=(
 # and what fetching and unpacking Debian's source packages of SDL2 and
 # libopenmpt needs; ccache, which keeps what was compiled for the next clone
 # on this machine; the packages whose versions (and googletest's sources)
-# the Windows libraries are built from; Wine, which runs the tests; XTEST's
-# client library, with which the sound benchmark under Wine clicks and times
-# the click in one step.
+# the Windows libraries are built from; Info-ZIP's zip, which writes the
+# Windows zip; Wine, which runs the tests; XTEST's client library, with which
+# the sound benchmark under Wine clicks and times the click in one step.
 windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   cmake make pkg-config dpkg-dev xz-utils ccache
   libsdl2-dev libopenmpt-dev libgtest-dev
+  zip
   wine64
   libxtst-dev
 )
