@@ -6,6 +6,7 @@
 #   scripts/setup.sh build               building the program and its package, and running it
 #   scripts/setup.sh build test          the tests, benchmarks and generators as well
 #   scripts/setup.sh windows             the Windows build (scripts/windows) and its tests under Wine
+#   scripts/setup.sh release             the release's check (scripts/release --check)
 #   scripts/setup.sh --list build test   each package of those purposes, installed or
 #                                        missing, one a line; installs nothing
 set -euo pipefail
@@ -81,8 +82,15 @@ windows_packages=(
   libxtst-dev
 )
 
+# The release's check (scripts/release --check), besides what the build and
+# the Windows build need: the locales' definitions, from which it makes a
+# second locale to build under; unzip, which unpacks two zips that differ.
+release_packages=(
+  locales unzip
+)
+
 usage() {
-  echo "usage: scripts/setup.sh [--list] build|test|windows..." >&2
+  echo "usage: scripts/setup.sh [--list] build|test|windows|release..." >&2
   exit 2
 }
 
@@ -98,6 +106,7 @@ for purpose in "$@"; do
     build) packages+=("${build_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
+    release) packages+=("${release_packages[@]}") ;;
     *) usage ;;
   esac
 done
