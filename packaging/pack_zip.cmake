@@ -2,7 +2,9 @@
 # ombrel_zip runs it): installs it, stripped, into a fresh folder beside the
 # zip, and writes the zip with write_zip.cmake, every entry at the time
 # SOURCE_DATE_EPOCH or, without it, the time of the source tree's last
-# commit, so that one commit gives the same zip.
+# commit, so that one commit gives the same zip. Stripping an exe writes a
+# time into its header too, SOURCE_DATE_EPOCH when it is set, so it is set
+# to that time for the installation.
 # Arguments: BUILD_DIR, SOURCE_DIR, ZIP.
 cmake_minimum_required(VERSION 3.25)
 foreach(argument IN ITEMS BUILD_DIR SOURCE_DIR ZIP)
@@ -22,6 +24,7 @@ else()
   endif()
 endif()
 
+set(ENV{SOURCE_DATE_EPOCH} ${MTIME})
 set(FOLDER ${ZIP}.contents)
 file(REMOVE_RECURSE ${FOLDER})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${FOLDER} --strip
