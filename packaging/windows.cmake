@@ -1,4 +1,5 @@
-# The Windows zip (cpack -G ZIP): ombrel99-<version>-win64.zip with
+# The Windows zip, ombrel99-<version>-win64.zip, made by the target ombrel_zip
+# (cmake --build <tree> --target ombrel_zip) from what is installed here:
 #
 #   ombrel99.exe      the program, linked statically: nothing else to install
 #   MUSICDAT\*.xm     the bundled songs, beside the program
@@ -17,9 +18,10 @@ foreach(text IN ITEMS README.txt LICENSES.txt)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/${text} DESTINATION .)
 endforeach()
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME ombrel99)
-set(CPACK_PACKAGE_FILE_NAME ombrel99-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+set(OMBREL_WINDOWS_ZIP ${PROJECT_BINARY_DIR}/ombrel99-${PROJECT_VERSION}-win64.zip)
+add_custom_target(ombrel_zip
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DZIP=${OMBREL_WINDOWS_ZIP} -P ${PROJECT_SOURCE_DIR}/packaging/pack_zip.cmake
+  COMMENT "Packing ${OMBREL_WINDOWS_ZIP}"
+  VERBATIM)
+add_dependencies(ombrel_zip ombrel99)

@@ -6,6 +6,7 @@
 #   scripts/setup.sh build               building the program and its package, and running it
 #   scripts/setup.sh build test          the tests, benchmarks and generators as well
 #   scripts/setup.sh windows             the Windows build (scripts/windows) and its tests under Wine
+#   scripts/setup.sh release             the release's check (scripts/release --check)
 #   scripts/setup.sh --list build test   each package of those purposes, installed or
 #                                        missing, one a line; installs nothing
 set -euo pipefail
@@ -60,6 +61,8 @@ test_packages=(
   clang libfuzzer-14-dev
   # the check that the code is laid out as .clang-format says
   clang-format-14
+  # the zip writer's test: Info-ZIP's zip writes, zipinfo reads
+  zip unzip
 )
 
 # The Windows build, cross-compiled (scripts/windows): the mingw-w64
@@ -67,19 +70,27 @@ test_packages=(
 # and what fetching and unpacking Debian's source packages of SDL2 and
 # libopenmpt needs; ccache, which keeps what was compiled for the next clone
 # on this machine; the packages whose versions (and googletest's sources)
-# the Windows libraries are built from; Wine, which runs the tests; XTEST's
-# client library, with which the sound benchmark under Wine clicks and times
-# the click in one step.
+# the Windows libraries are built from; Info-ZIP's zip, which writes the
+# Windows zip; Wine, which runs the tests; XTEST's client library, with which
+# the sound benchmark under Wine clicks and times the click in one step.
 windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   cmake make pkg-config dpkg-dev xz-utils ccache
   libsdl2-dev libopenmpt-dev libgtest-dev
+  zip
   wine64
   libxtst-dev
 )
 
+# The release's check (scripts/release --check), besides what the build and
+# the Windows build need: the locales' definitions, from which it makes a
+# second locale to build under; unzip, which unpacks two zips that differ.
+release_packages=(
+  locales unzip
+)
+
 usage() {
-  echo "usage: scripts/setup.sh [--list] build|test|windows..." >&2
+  echo "usage: scripts/setup.sh [--list] build|test|windows|release..." >&2
   exit 2
 }
 
@@ -95,6 +106,7 @@ for purpose in "$@"; do
     build) packages+=("${build_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
+    release) packages+=("${release_packages[@]}") ;;
     *) usage ;;
   esac
 done

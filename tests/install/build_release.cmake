@@ -1,13 +1,14 @@
 # Builds the program as it is shipped (a release build, no sanitizers) in a
 # tree of its own, installs it into a staging folder with DESTDIR, and makes
-# the Debian package with CPack.
-# Arguments: SOURCE_DIR, BUILD_DIR, STAGE, DEB_DIR.
+# the Debian package with CPack, whose times are SOURCE_DATE_EPOCH.
+# Arguments: SOURCE_DIR, BUILD_DIR, STAGE, DEB_DIR, SOURCE_DATE_EPOCH.
 cmake_minimum_required(VERSION 3.25)
-foreach(argument IN ITEMS SOURCE_DIR BUILD_DIR STAGE DEB_DIR)
+foreach(argument IN ITEMS SOURCE_DIR BUILD_DIR STAGE DEB_DIR SOURCE_DATE_EPOCH)
   if(NOT ${argument})
     message(FATAL_ERROR "build_release.cmake needs ${argument}")
   endif()
 endforeach()
+set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)

@@ -3,8 +3,12 @@
 # links, with the versions dpkg-shlibdeps found, and no sanitizer runtime),
 # the same files as the staged installation, an install and purge into a
 # private dpkg root that leaves nothing behind, and Debian's own check of
-# packages (lintian) with neither an error nor a warning.
-# Arguments: DEB_DIR, STAGE, APP_ID, SOURCE_DIR, VERSION, WORK_DIR.
+# packages (lintian) with neither an error nor a warning. Every member of
+# the package, and every file in its control and data archives, is owned by
+# root and has the time SOURCE_DATE_EPOCH, and every folder in them is 0755,
+# so that one commit gives the same package under any umask.
+# Arguments: DEB_DIR, STAGE, APP_ID, SOURCE_DIR, VERSION, WORK_DIR,
+# SOURCE_DATE_EPOCH.
 cmake_minimum_required(VERSION 3.25)
 set(failures)
 macro(fail text)
@@ -89,6 +93,58 @@ include(${CMAKE_CURRENT_LIST_DIR}/expected_files.cmake)
 if(NOT packaged STREQUAL expected_files)
   fail("the package holds ${packaged}\n    instead of ${expected_files}")
 endif()
+
+# The ar archive's members: after the 8-byte magic, each a 60-byte header
+# (name 16, time 12, owner 6, group 6, mode 8, size 10, then "`\n") and its
+# data, padded to an even length.
+file(SIZE ${debs} deb_size)
+set(offset 8)
+set(members)
+while(offset LESS deb_size)
+  file(READ ${debs} header OFFSET ${offset} LIMIT 60)
+  string(SUBSTRING "${header}" 0 16 name)
+  string(SUBSTRING "${header}" 16 12 time)
+  string(SUBSTRING "${header}" 28 6 owner)
+  string(SUBSTRING "${header}" 34 6 group)
+  string(SUBSTRING "${header}" 48 10 size)
+  foreach(field IN ITEMS name time owner group size)
+    string(STRIP "${${field}}" ${field})
+  endforeach()
+  list(APPEND members ${name})
+  if(NOT time STREQUAL "${SOURCE_DATE_EPOCH}" OR NOT owner STREQUAL "0" OR NOT group STREQUAL "0")
+    fail("the member ${name} has the time ${time} and the owner ${owner}:${group}, "
+         "not ${SOURCE_DATE_EPOCH} and 0:0")
+  endif()
+  math(EXPR offset "${offset} + 60 + ${size} + ${size} % 2")
+endwhile()
+if(NOT members MATCHES "^debian-binary;control\\.tar\\.[a-z]+;data\\.tar\\.[a-z]+$")
+  fail("the package's members are ${members}")
+endif()
+
+# The control and data archives: tar's listing in UTC, one line a file,
+# "MODE OWNER/GROUP SIZE DATE TIME NAME".
+set(ENV{TZ} UTC)
+set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
+string(TIMESTAMP package_time "%Y-%m-%d %H:%M:%S" UTC) # SOURCE_DATE_EPOCH, as tar shows it
+foreach(part IN ITEMS ctrl-tarfile fsys-tarfile)
+  execute_process(COMMAND dpkg-deb --${part} ${debs} COMMAND tar -tv --full-time --numeric-owner
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    fail("dpkg-deb --${part} | tar -tv failed")
+    continue()
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^ ]+) +0/0 +[0-9]+ ${package_time} ")
+      fail("${part}: not owned by root (0/0) with the time ${package_time}: ${line}")
+      continue()
+    endif()
+    set(mode ${CMAKE_MATCH_1})
+    if(mode MATCHES "^d" AND NOT mode STREQUAL "drwxr-xr-x")
+      fail("${part}: a folder whose mode is not 0755: ${line}")
+    endif()
+  endforeach()
+endforeach()
 
 # Install and purge in a private root: dpkg keeps its own database there, so
 # this machine's packages are untouched (the dependencies are not there, and

@@ -2,8 +2,9 @@
 # the bundled songs unchanged, the icons at their sizes, a desktop entry that
 # starts the program in the songs' folder and validates, AppStream metadata
 # that validates, a changelog whose latest release is the project's version,
-# and a machine-readable copyright file with the licence in LICENSE.
-# Arguments: STAGE, APP_ID, SOURCE_DIR, VERSION.
+# and a machine-readable copyright file with the licence in LICENSE. The
+# programs, not stripped, name neither the source tree nor the build tree.
+# Arguments: STAGE, APP_ID, SOURCE_DIR, BUILD_DIR, VERSION.
 cmake_minimum_required(VERSION 3.25)
 set(failures)
 macro(fail text)
@@ -30,6 +31,20 @@ foreach(song IN LISTS songs)
   file(SHA256 ${prefix}/share/ombrel99/MUSICDAT/${song} installed)
   if(NOT bundled STREQUAL installed)
     fail("the installed ${song} differs from the bundled one")
+  endif()
+endforeach()
+
+# A release build of one commit must give the same bytes in any folder.
+foreach(program IN ITEMS ombrel99 ombrel99-guardian)
+  if(EXISTS ${prefix}/bin/${program})
+    file(STRINGS ${prefix}/bin/${program} strings)
+    foreach(folder IN ITEMS ${SOURCE_DIR} ${BUILD_DIR})
+      string(FIND "${strings}" "${folder}" at)
+      if(NOT at EQUAL -1)
+        string(SUBSTRING "${strings}" ${at} 120 around)
+        fail("bin/${program} names the folder it was built in: ${around}")
+      endif()
+    endforeach()
   endif()
 endforeach()
 

@@ -1,10 +1,13 @@
 # The zip holds ombrel99.exe, README.txt and LICENSES.txt with Windows line
 # ends, LICENSES.txt with the full licence of each library linked into the
 # program, and MUSICDAT with the eight bundled songs as they are in the
-# source tree, and nothing else.
+# source tree, and nothing else. The exe names no folder it was built in,
+# neither this tree nor the source tree (where scripts/windows builds the
+# libraries too).
+# Arguments: ZIP, SONGS, SOURCE_DIR, BUILD_DIR.
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS ${ZIP})
-  message(FATAL_ERROR "${ZIP} is missing: cpack -G ZIP makes it (scripts/windows does)")
+  message(FATAL_ERROR "${ZIP} is missing: the target ombrel_zip makes it (scripts/windows does)")
 endif()
 set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/zip-contents)
 file(REMOVE_RECURSE ${unpacked})
@@ -56,4 +59,12 @@ file(READ ${unpacked}/ombrel99.exe magic LIMIT 2 HEX)
 if(NOT magic STREQUAL "4d5a") # "MZ"
   message(FATAL_ERROR "ombrel99.exe is no Windows program")
 endif()
+file(STRINGS ${unpacked}/ombrel99.exe strings)
+foreach(folder IN ITEMS ${SOURCE_DIR} ${BUILD_DIR})
+  string(FIND "${strings}" "${folder}" at)
+  if(NOT at EQUAL -1)
+    string(SUBSTRING "${strings}" ${at} 120 around)
+    message(FATAL_ERROR "ombrel99.exe names the folder it was built in: ${around}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${unpacked})
