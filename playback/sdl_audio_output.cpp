@@ -99,13 +99,11 @@ class SdlAudioOutput final : public SoundOutput {
     watcher_.join();
   }
 
-  std::optional<PlayerFailure> Check() override {
-    const std::scoped_lock lock(mutex_);
-    if (!replacing_ && device_->Lost()) {
-      return DescribeFailure(PlayerError::NoAudioDevice, {}, "the audio device went away");
-    }
-    return std::nullopt;
-  }
+  // A lost device is no failure: SDL goes on calling it at its pace, into
+  // nowhere, so a song started meanwhile keeps its clock, and the watcher's
+  // new device takes it up from its place. Only an output that could open
+  // no device at all fails, as it opens.
+  std::optional<PlayerFailure> Check() override { return std::nullopt; }
 
   void Run() override {
     const std::scoped_lock lock(mutex_);
@@ -153,12 +151,23 @@ class SdlAudioOutput final : public SoundOutput {
   void Watch(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, stop, kWatchInterval, [] { return false; }) && !stop.stop_requested()) {
-      if (!device_->Lost()) {
-        continue;
-      }
       lock.unlock();
-      Replace();
+      LookAfterTheDevice();
       lock.lock();
+    }
+  }
+
+  // One look at the device, the watcher's whole decision: a lost device is
+  // replaced by a new one, and until one opens the lost device's callback
+  // keeps the song's clock. Called without the lock.
+  void LookAfterTheDevice() {
+    bool lost = false;
+    {
+      const std::scoped_lock lock(mutex_);
+      lost = device_->Lost();
+    }
+    if (lost) {
+      Replace();
     }
   }
 
