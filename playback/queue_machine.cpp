@@ -169,27 +169,52 @@ void QueueMachine::OnEvent(Moment at, const queue_event::AttributesChanged& chan
 
 void QueueMachine::OnEvent(Moment at, const queue_event::Writable& writable, Actions& actions) {
   if (state_ == State::Rejoining) {
-    // The stream takes the song up where the clock has it now.
-    KeepTime(at, actions);
-    actions.emplace_back(Cancel{Timer::Tick});
-    actions.emplace_back(Saying(NoteKind::BackAfter, MillisecondsBetween(lostAt_, at)));
-    state_ = State::Streaming;
-  } else if (!Streams()) {
+    // The stream takes the song up once the server has said how long its
+    // sink holds the first frame.
+    askedTo_ = writable.frames;
+    if (heard_) {
+      TakeUp(at, actions);
+    }
     return;
-  } else {
-    // The server asks for what its queue lacks, so it has just read up to
-    // the queue's length before its write index.
-    heard_ = HeardByRequest(ReadAtRequest(place_.writeIndex, report_.queueFrames, writable.frames), report_, at,
-                            settings_.rate);
   }
+  if (!Streams()) {
+    return;
+  }
+  // The server asks for what its queue lacks, so it has just read up to the
+  // queue's length before its write index.
+  heard_ = HeardByRequest(ReadAtRequest(place_.writeIndex, report_.queueFrames, writable.frames), report_, at,
+                          settings_.rate);
   // A cue that waits is left for its own rewrite.
   askedTo_ = place_.writeIndex + writable.frames;
-  WriteOut(PlanWrite(place_, static_cast<std::size_t>(writable.frames)), actions);
+  WriteOut(OwedWrite(), actions);
   // The server's word on where the listener is, while it is awake anyway:
   // the clock a loss goes by stays fresh.
   if (query_ == Query::Idle) {
     Ask(actions);
   }
+}
+
+void QueueMachine::TakeUp(Moment at, Actions& actions) {
+  // The listener hears the stream's first frame once the sink has played
+  // what it holds: the song is taken up from where the clock will have it
+  // then. The first piece goes out on its own, the rest on the loop's next
+  // turn.
+  const auto lead = static_cast<std::uint64_t>(std::max<std::int64_t>(0, -heard_->frame));
+  KeepTime(at + std::chrono::duration_cast<OutputClock::duration>(
+                    std::chrono::duration<double>(static_cast<double>(lead) / settings_.rate)),
+           actions);
+  actions.emplace_back(Cancel{Timer::Tick});
+  actions.emplace_back(Saying(NoteKind::BackAfter, MillisecondsBetween(lostAt_, at)));
+  state_ = State::Streaming;
+  ombrel::WriteOut head = OwedWrite();
+  head.frames = std::min(head.frames, kRewriteHeadFrames);
+  head.firstPiece = head.frames;
+  WriteOut(head, actions);
+  actions.emplace_back(Arm{Timer::WriteOn, milliseconds(0)});
+}
+
+ombrel::WriteOut QueueMachine::OwedWrite() const {
+  return PlanWrite(place_, static_cast<std::size_t>(askedTo_ - std::min(askedTo_, place_.writeIndex)));
 }
 
 void QueueMachine::WriteOut(const ombrel::WriteOut& out, Actions& actions) {
@@ -213,7 +238,10 @@ void QueueMachine::OnEvent(Moment at, const queue_event::Timing& timing, Actions
   report_.quantumLearned = steps_.Steps() > 0;
   place_.read = timing.read;
   heard_ = HeardByAnswer(timing.read, report_, timing.playing, at, settings_.rate);
-  if (!Streams()) {
+  if (state_ == State::Rejoining) {
+    if (askedTo_ > 0) {
+      TakeUp(at, actions);
+    }
     return;
   }
   if (owed_ == Owed::Rewrite) {
@@ -367,8 +395,7 @@ void QueueMachine::OnEvent(Moment at, const queue_event::TimerFired& fired, Acti
       if (Streams() && owed_ == Owed::Write) {
         // What the server asked for and did not get is written now.
         owed_ = Owed::Nothing;
-        WriteOut(PlanWrite(place_, static_cast<std::size_t>(askedTo_ - std::min(askedTo_, place_.writeIndex))),
-                 actions);
+        WriteOut(OwedWrite(), actions);
       }
       break;
     case Timer::Learn:
@@ -390,7 +417,7 @@ void QueueMachine::OnEvent(Moment at, const queue_event::TimerFired& fired, Acti
       break;
     case Timer::WriteOn:
       if (Streams() && owed_ == Owed::Nothing) {
-        WriteOut(PlanWrite(place_, 0), actions);
+        WriteOut(OwedWrite(), actions);
       }
       break;
     case Timer::Settle:

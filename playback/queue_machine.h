@@ -20,7 +20,9 @@
 //   Away        no server: the song keeps time by the clock, a cue is taken
 //               at once, and a server is looked for ten times a second
 //   Rejoining   a new stream is ready; the clock keeps the song until the
-//               stream's first write takes it up from where the clock has it
+//               stream has asked for its first frames and said how long its
+//               sink holds them, and the stream then takes the song up from
+//               where the clock will have it when the listener hears it
 //   Finishing   the last close: the queue was rewritten into silence and the
 //               fade is on its way to the listener
 //   Closed      the fade was heard, or the wait for it ran out; nothing more
@@ -289,6 +291,11 @@ class QueueMachine {
   void KeepTimeFrom(Moment at, Actions& actions);
   void KeepTime(Moment at, Actions& actions);
   void WriteOut(const ombrel::WriteOut& out, Actions& actions);
+  // A new stream takes the song up from the clock, once it has asked for
+  // its first frames and said how long its sink holds them.
+  void TakeUp(Moment at, Actions& actions);
+  // The write that gives the server what it asked for and has not had.
+  ombrel::WriteOut OwedWrite() const;
   // The last close is over.
   void Close(Actions& actions);
   void CancelStreamTimers(Actions& actions);
@@ -312,7 +319,8 @@ class QueueMachine {
   // How many steps of the read position the learning goes on to.
   int learnUntil_ = kLearnSteps;
   StreamPlace place_;
-  // The end of what the server last asked to be written.
+  // The end of what the server last asked to be written (on a new stream
+  // that has not taken the song up yet, what it asks for first).
   std::uint64_t askedTo_ = 0;
   SinkReport report_;
   ReadSteps steps_;

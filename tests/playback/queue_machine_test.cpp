@@ -245,8 +245,13 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
            State::Away},
           {801, TimerFired{Timer::Retry}, "connect"},
           {830, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
-          {840, Writable{28'800}, "keep time 6672; cancel tick; say back after 139; write seek 0, 28800 frames",
+          {840, Writable{28'800}, "", State::Rejoining},
+          // The new sink holds 20 ms before the stream's first frame.
+          {841, Timing{0, 20'000, 0, false, 65'536},
+           "keep time 7680; cancel tick; say back after 140; write seek 0, 480 frames; arm write on 0",
            State::Streaming},
+          {841, Wrote{0, 480, WriteEnd::Done, false}, ""},
+          {841, TimerFired{Timer::WriteOn}, "write seek 0, 28320 frames"},
       });
   Live(refusedAfterTheCue);
 }
@@ -298,9 +303,14 @@ TEST(QueueMachineTest, ALostServerKeepsTheSongInTimeUntilAStreamTakesItUp) {
           {360, TimerFired{Timer::Tick}, "keep time 960; arm tick 20"},
           {445, TimerFired{Timer::Retry}, "connect"},
           {460, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
-          {470, Writable{28'800}, "keep time 5280; cancel tick; say back after 370; write seek 0, 28800 frames",
+          // The stream asks for its first frames; once the server says how
+          // long its sink holds them, it takes the song up from the clock.
+          {470, Writable{28'800}, "", State::Rejoining},
+          {471, Timing{0, 0, 0, false, 65'536},
+           "keep time 5328; cancel tick; say back after 371; write seek 0, 480 frames; arm write on 0",
            State::Streaming},
-          {470, Wrote{0, 28'800, WriteEnd::Done, false}, ""},
+          {471, Wrote{0, 480, WriteEnd::Done, false}, ""},
+          {472, TimerFired{Timer::WriteOn}, "write seek 0, 28320 frames"},
           {480, TimerFired{Timer::Tick}, ""},
       });
   Live(steps);
