@@ -22,9 +22,13 @@ Rewrite PlanRewrite(const StreamPlace& place, std::uint64_t sinkFrames, std::siz
   const std::uint64_t from = std::clamp(place.read + sinkFrames + kRewriteTransitFrames, earliest, place.mixerAt);
   const std::uint64_t end = std::max({place.queuedTo, place.writeIndex, place.mixerAt});
   const auto frames = static_cast<std::size_t>(std::max<std::uint64_t>(end - from, kRewriteHeadFrames));
+  // The first piece reaches two of the sink's takes past the fade: a server
+  // that drops what lies past the end of a write (PipeWire does) holds no
+  // more than it until the rest arrives, a loop's turn later.
+  const auto head = static_cast<std::size_t>(2 * sinkFrames) + kRewriteHeadFrames;
   return {static_cast<std::size_t>(place.mixerAt - from), from,
           WriteOut{static_cast<std::int64_t>(from) - static_cast<std::int64_t>(place.writeIndex), frames,
-                   std::min(frames, kRewriteHeadFrames)}};
+                   std::min(frames, head)}};
 }
 
 WriteOut PlanWrite(const StreamPlace& place, std::size_t requested) {

@@ -70,8 +70,9 @@ struct Rewrite {
 // How far past the read position a rewrite begins, beyond the sink's reading
 // ahead: the time the rewrite takes to reach the server (2 ms).
 inline constexpr std::size_t kRewriteTransitFrames = kMixRate / 500;
-// The first piece of a rewrite: the fade-out, and the start of what follows.
-// It goes to the server on its own, before the rest of the queue is
+// The fade-out and the start of what follows: the least a rewrite writes,
+// and what its first piece holds beyond the sink's next two takes. The first
+// piece goes to the server on its own, before the rest of the queue is
 // rendered.
 inline constexpr std::size_t kRewriteHeadFrames = 2 * kRampFrames;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -52,12 +53,12 @@ TEST(QueuePlanTest, ARewriteBeginsPastWhatTheSinkHasReadAndCoversTheWholeOldQueu
        {10'000, 30'000, 30'000, 30'000},
        2048,
        65'536,
-       {30'000 - 12'144, 12'144, {12'144 - 30'000, 30'000 - 12'144, kHead}}},
+       {30'000 - 12'144, 12'144, {12'144 - 30'000, 30'000 - 12'144, 2 * 2048 + kHead}}},
       {"a sink that reads further ahead: the rewrite begins later",
        {10'000, 30'000, 30'000, 30'000},
        8192,
        65'536,
-       {30'000 - 18'288, 18'288, {18'288 - 30'000, 30'000 - 18'288, kHead}}},
+       {30'000 - 18'288, 18'288, {18'288 - 30'000, 30'000 - 18'288, 30'000 - 18'288}}},
       {"the sink has read almost everything: only the fade and what follows, past the end",
        {29'000, 30'000, 30'000, 30'000},
        2048,
@@ -67,28 +68,30 @@ TEST(QueuePlanTest, ARewriteBeginsPastWhatTheSinkHasReadAndCoversTheWholeOldQueu
        {10'000, 30'000, 30'000, 30'000},
        2048,
        5'000,
-       {5'000, 25'000, {-5'000, 5'000, kHead}}},
+       {5'000, 25'000, {-5'000, 5'000, 2 * 2048 + kHead}}},
       {"the stream's start: nothing was written yet", {0, 0, 0, 0}, 2048, 0, {0, 0, {0, kHead, kHead}}},
       {"a rewrite cut short before: the mixer stands behind the write index, the old queue behind both",
        {10'000, 14'000, 30'000, 13'000},
        2048,
        65'536,
-       {13'000 - 12'144, 12'144, {12'144 - 14'000, 30'000 - 12'144, kHead}}},
+       {13'000 - 12'144, 12'144, {12'144 - 14'000, 30'000 - 12'144, 2 * 2048 + kHead}}},
       {"a write refused after the mixer had gone back: the sink is past the mixer's place",
        {12'000, 30'000, 30'000, 12'500},
        2048,
        65'536,
-       {0, 12'500, {12'500 - 30'000, 30'000 - 12'500, kHead}}},
+       {0, 12'500, {12'500 - 30'000, 30'000 - 12'500, 2 * 2048 + kHead}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Rewrite got = PlanRewrite(c.place, c.sink, c.rewindable);
     EXPECT_EQ(got, c.expected);
     // Carried out, the rewrite leaves nothing of the old queue behind and
-    // writes every frame from its start once.
+    // writes every frame from its start once; its first piece reaches two of
+    // the sink's takes past the fade, or the whole rewrite.
     EXPECT_EQ(static_cast<std::int64_t>(c.place.writeIndex) + got.write.seek, static_cast<std::int64_t>(got.from));
     EXPECT_GE(got.from + got.write.frames, c.place.queuedTo);
     EXPECT_EQ(got.from, c.place.mixerAt - got.rewind);
+    EXPECT_EQ(got.write.firstPiece, std::min<std::size_t>(got.write.frames, 2 * c.sink + kHead));
   }
 }
 
