@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 constexpr auto kSettleAtLeast = milliseconds(2);
 constexpr auto kSettleAtMost = milliseconds(50);
 
-constexpr Timer kStreamTimers[] = {Timer::Mend, Timer::Learn, Timer::WriteOn, Timer::Settle};
+constexpr Timer kStreamTimers[] = {Timer::Mend, Timer::Learn, Timer::WriteOn, Timer::Settle, Timer::TakeUp};
 
 Say Saying(NoteKind kind, std::int64_t ms = 0) { return Say{Note{kind, ms, {}}}; }
 
@@ -174,6 +174,8 @@ void QueueMachine::OnEvent(Moment at, const queue_event::Writable& writable, Act
     askedTo_ = writable.frames;
     if (heard_) {
       TakeUp(at, actions);
+    } else {
+      actions.emplace_back(Arm{Timer::TakeUp, kTakeUpWait});
     }
     return;
   }
@@ -199,7 +201,8 @@ void QueueMachine::TakeUp(Moment at, Actions& actions) {
   // what it holds: the song is taken up from where the clock will have it
   // then. The first piece goes out on its own, the rest on the loop's next
   // turn.
-  const auto lead = static_cast<std::uint64_t>(std::max<std::int64_t>(0, -heard_->frame));
+  const auto lead = heard_ ? static_cast<std::uint64_t>(std::max<std::int64_t>(0, -heard_->frame)) : 0;
+  actions.emplace_back(Cancel{Timer::TakeUp});
   KeepTime(at + std::chrono::duration_cast<OutputClock::duration>(
                     std::chrono::duration<double>(static_cast<double>(lead) / settings_.rate)),
            actions);
@@ -423,6 +426,11 @@ void QueueMachine::OnEvent(Moment at, const queue_event::TimerFired& fired, Acti
     case Timer::Settle:
       if (state_ == State::Finishing && query_ == Query::Idle) {
         Ask(actions);
+      }
+      break;
+    case Timer::TakeUp:
+      if (state_ == State::Rejoining && askedTo_ > 0) {
+        TakeUp(at, actions);
       }
       break;
     case Timer::CloseDeadline:

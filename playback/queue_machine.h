@@ -20,9 +20,10 @@
 //   Away        no server: the song keeps time by the clock, a cue is taken
 //               at once, and a server is looked for ten times a second
 //   Rejoining   a new stream is ready; the clock keeps the song until the
-//               stream has asked for its first frames and said how long its
-//               sink holds them, and the stream then takes the song up from
-//               where the clock will have it when the listener hears it
+//               stream has asked for its first frames and the server has
+//               said how long its sink holds them (or has not, for a
+//               moment), and the stream then takes the song up from where
+//               the clock will have it when the listener hears it
 //   Finishing   the last close: the queue was rewritten into silence and the
 //               fade is on its way to the listener
 //   Closed      the fade was heard, or the wait for it ran out; nothing more
@@ -97,9 +98,10 @@ enum class Timer {
   WriteOn,          // the rest of a rewrite follows its first piece
   Settle,           // the last close asks whether its fade has been heard
   CloseDeadline,    // the last close stops waiting
+  TakeUp,           // a new stream takes the song up without waiting longer for the server's word
 };
-inline constexpr std::size_t kTimerCount = 8;
-static_assert(static_cast<std::size_t>(Timer::CloseDeadline) + 1 == kTimerCount, "every timer is counted");
+inline constexpr std::size_t kTimerCount = 9;
+static_assert(static_cast<std::size_t>(Timer::TakeUp) + 1 == kTimerCount, "every timer is counted");
 
 namespace queue_event {
 // The program opens the output.
@@ -258,6 +260,10 @@ class QueueMachine {
   static constexpr int kLearnSteps = 2;
   static constexpr int kLearnQueries = 200;
   static constexpr auto kRelearnInterval = std::chrono::milliseconds(3000);
+  // How long a new stream that has asked for its first frames waits for the
+  // server's word on its sink before it takes the song up all the same: a
+  // stream that is not written is not started either.
+  static constexpr auto kTakeUpWait = std::chrono::milliseconds(10);
 
  private:
   enum class Owed { Nothing, Rewrite, Write };

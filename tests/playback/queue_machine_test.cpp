@@ -29,6 +29,7 @@ const char* NameOf(Timer timer) {
     case Timer::WriteOn: return "write on";
     case Timer::Settle: return "settle";
     case Timer::CloseDeadline: return "close deadline";
+    case Timer::TakeUp: return "take up";
   }
   return "?";
 }
@@ -85,7 +86,7 @@ std::string Describe(const std::vector<QueueAction>& actions) {
 }
 
 // The stream timers a stream's end cancels, in the machine's order.
-const std::string kStreamTimersCancelled = "cancel mend; cancel learn; cancel write on; cancel settle";
+const std::string kStreamTimersCancelled = "cancel mend; cancel learn; cancel write on; cancel settle; cancel take up";
 
 struct Step {
   int ms;
@@ -156,10 +157,10 @@ TEST(QueueMachineTest, ASongChangeRewritesFromTheSinksReachThenTheRest) {
                                 {700, Wake{true}, ""},
                                 // 20 000, a quantum of 1024 and 96 in transit.
                                 {701, Timing{20'000, 0, 0, true, 65'536},
-                                 "rewrite from 21120 (back 20032, seek -20032, 20032 frames, the first 480)"},
-                                {701, Wrote{20'032, 480, WriteEnd::Done, false}, "arm write on 0"},
-                                {702, TimerFired{Timer::WriteOn}, "write seek 0, 19552 frames"},
-                                {702, Wrote{0, 19'552, WriteEnd::Done, false}, "", State::Streaming},
+                                 "rewrite from 21120 (back 20032, seek -20032, 20032 frames, the first 2528)"},
+                                {701, Wrote{20'032, 2528, WriteEnd::Done, false}, "arm write on 0"},
+                                {702, TimerFired{Timer::WriteOn}, "write seek 0, 17504 frames"},
+                                {702, Wrote{0, 17'504, WriteEnd::Done, false}, "", State::Streaming},
                             });
   Live(steps);
 }
@@ -172,8 +173,8 @@ TEST(QueueMachineTest, AMoveOrNewAttributesAreLearnedAnewEvenWithAQueryOut) {
                                 {601, Moved{{32'896, 12'352}}, "arm learn 10"},
                                 // Until the new sink's steps are known, a large quantum is assumed.
                                 {602, Timing{20'000, 0, 0, true, 65'536},
-                                 "rewrite from 28288 (back 512, seek -512, 512 frames, the first 480)"},
-                                {602, Wrote{512, 480, WriteEnd::Done, false}, "arm write on 0"},
+                                 "rewrite from 28288 (back 512, seek -512, 512 frames, the first 512)"},
+                                {602, Wrote{512, 512, WriteEnd::Done, false}, "arm write on 0"},
                                 {611, TimerFired{Timer::Learn}, "ask; arm learn 10"},
                                 {612, Timing{20'000, 0, 0, true, 65'536}, ""},
                                 {621, TimerFired{Timer::Learn}, "ask; arm learn 10"},
@@ -194,7 +195,7 @@ TEST(QueueMachineTest, AQuantumThatRisesWithNoWordIsFollowed) {
                                 {3080, TimerFired{Timer::Learn}, "arm learn 3000"},
                                 {3100, Wake{true}, "ask"},
                                 {3101, Timing{20'000, 0, 0, true, 65'536},
-                                 "rewrite from 28288 (back 512, seek -512, 512 frames, the first 480)"},
+                                 "rewrite from 28288 (back 512, seek -512, 512 frames, the first 512)"},
                             });
   Live(steps);
 }
@@ -222,13 +223,13 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
       {
           {700, Wake{true}, "ask"},
           {701, Timing{20'000, 0, 0, true, 65'536},
-           "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 480)"},
+           "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
           {701, Wrote{0, 0, WriteEnd::RefusedBeforeRender, false}, "say write refused; arm mend 10"},
           {711, TimerFired{Timer::Mend}, "ask"},
           // The sink has read on: the rewrite begins further on.
           {712, Timing{21'024, 0, 0, true, 65'536},
-           "rewrite from 22144 (back 6656, seek -6656, 6656 frames, the first 480)"},
-          {712, Wrote{6'656, 480, WriteEnd::Done, false}, "arm write on 0", State::Streaming},
+           "rewrite from 22144 (back 6656, seek -6656, 6656 frames, the first 2528)"},
+          {712, Wrote{6'656, 2528, WriteEnd::Done, false}, "arm write on 0", State::Streaming},
       });
   Live(refusedBeforeTheCue);
 
@@ -239,16 +240,16 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
           {700, Wake{true}, "ask"},
           // 20 ms in the sink: the listener has heard up to 20 000 - 960.
           {701, Timing{20'000, 20'000, 0, true, 65'536},
-           "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 480)"},
+           "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
           {701, Wrote{7'680, 0, WriteEnd::RefusedAfterRender, false},
            ("say change refused; take back 2080; " + kStreamTimersCancelled + "; drop; arm tick 20; arm retry 100"),
            State::Away},
           {801, TimerFired{Timer::Retry}, "connect"},
           {830, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
-          {840, Writable{28'800}, "", State::Rejoining},
+          {840, Writable{28'800}, "arm take up 10", State::Rejoining},
           // The new sink holds 20 ms before the stream's first frame.
           {841, Timing{0, 20'000, 0, false, 65'536},
-           "keep time 7680; cancel tick; say back after 140; write seek 0, 480 frames; arm write on 0",
+           "cancel take up; keep time 7680; cancel tick; say back after 140; write seek 0, 480 frames; arm write on 0",
            State::Streaming},
           {841, Wrote{0, 480, WriteEnd::Done, false}, ""},
           {841, TimerFired{Timer::WriteOn}, "write seek 0, 28320 frames"},
@@ -266,7 +267,7 @@ TEST(QueueMachineTest, AFailedQueryIsAskedAgainAndSaidOnce) {
                                 {712, TimingFailed{true}, "arm mend 10"},
                                 {722, TimerFired{Timer::Mend}, "ask"},
                                 {723, Timing{20'000, 0, 0, true, 65'536},
-                                 "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 480)"},
+                                 "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
                             });
   Live(steps);
   // A query that fails with its connection is part of the loss.
@@ -305,14 +306,35 @@ TEST(QueueMachineTest, ALostServerKeepsTheSongInTimeUntilAStreamTakesItUp) {
           {460, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
           // The stream asks for its first frames; once the server says how
           // long its sink holds them, it takes the song up from the clock.
-          {470, Writable{28'800}, "", State::Rejoining},
+          {470, Writable{28'800}, "arm take up 10", State::Rejoining},
           {471, Timing{0, 0, 0, false, 65'536},
-           "keep time 5328; cancel tick; say back after 371; write seek 0, 480 frames; arm write on 0",
+           "cancel take up; keep time 5328; cancel tick; say back after 371; write seek 0, 480 frames; arm write on 0",
            State::Streaming},
           {471, Wrote{0, 480, WriteEnd::Done, false}, ""},
           {472, TimerFired{Timer::WriteOn}, "write seek 0, 28320 frames"},
           {480, TimerFired{Timer::Tick}, ""},
       });
+  Live(steps);
+}
+
+// A new stream that has asked for its first frames waits for the server's
+// word on its sink only for a moment: a stream that is not written does not
+// start either.
+TEST(QueueMachineTest, ANewStreamTakesTheSongUpWithoutTheServersWordAfterAMoment) {
+  std::vector<Step> steps = kConnected;
+  steps.insert(steps.end(), {
+                                {100, Lost{}, std::nullopt, State::Away},
+                                {200, TimerFired{Timer::Retry}, "connect"},
+                                {230, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
+                                {240, Writable{28'800}, "arm take up 10", State::Rejoining},
+                                {250, TimerFired{Timer::TakeUp},
+                                 "cancel take up; keep time 7200; cancel tick; say back after 150; write seek 0, 480 "
+                                 "frames; arm write on 0",
+                                 State::Streaming},
+                                {250, Wrote{0, 480, WriteEnd::Done, false}, ""},
+                                // The late answer is a word on the stream like any other.
+                                {251, Timing{0, 20'000, 0, false, 65'536}, ""},
+                            });
   Live(steps);
 }
 
@@ -326,21 +348,21 @@ TEST(QueueMachineTest, TheLastCloseWaitsUntilTheFadeIsHeard) {
       {700, Wake{true}, "ask"},
       {700, Finish{}, "arm close deadline 184", State::Finishing},
       {701, Timing{20'000, 0, 0, true, 65'536},
-       "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 480)"},
+       "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
   };
   std::vector<Step> heard = kConnected;
   heard.insert(heard.end(), closing.begin(), closing.end());
   heard.insert(heard.end(), {
-                                // Silence from 21 600: the clock puts the listener there
-                                // 33 ms on.
-                                {701, Wrote{7'680, 480, WriteEnd::Done, true}, "arm write on 0; arm settle 35"},
-                                {701, TimerFired{Timer::WriteOn}, "write seek 0, 7200 frames"},
-                                {701, Wrote{0, 7'200, WriteEnd::Done, true}, "arm settle 35"},
-                                {736, TimerFired{Timer::Settle}, "ask"},
+                                // Silence from 23 648: the clock puts the listener there
+                                // 76 ms on, so the machine asks in 50 ms.
+                                {701, Wrote{7'680, 2528, WriteEnd::Done, true}, "arm write on 0; arm settle 50"},
+                                {701, TimerFired{Timer::WriteOn}, "write seek 0, 5152 frames"},
+                                {701, Wrote{0, 5'152, WriteEnd::Done, true}, "arm settle 50"},
+                                {751, TimerFired{Timer::Settle}, "ask"},
                                 // The server has played on less far than the clock said.
-                                {737, Timing{20'600, 0, 0, true, 65'536}, "arm settle 22"},
-                                {759, TimerFired{Timer::Settle}, "ask"},
-                                {760, Timing{21'700, 0, 0, true, 65'536},
+                                {752, Timing{22'600, 0, 0, true, 65'536}, "arm settle 23"},
+                                {775, TimerFired{Timer::Settle}, "ask"},
+                                {776, Timing{23'700, 0, 0, true, 65'536},
                                  kStreamTimersCancelled + "; cancel tick; cancel retry; cancel close deadline; answer",
                                  State::Closed},
                                 {770, Writable{12'352}, "", State::Closed},
@@ -350,7 +372,7 @@ TEST(QueueMachineTest, TheLastCloseWaitsUntilTheFadeIsHeard) {
   std::vector<Step> cutShort = kConnected;
   cutShort.insert(cutShort.end(), closing.begin(), closing.end());
   cutShort.insert(cutShort.end(), {
-                                      {701, Wrote{7'680, 480, WriteEnd::Done, true}},
+                                      {701, Wrote{7'680, 2528, WriteEnd::Done, true}},
                                       {884, TimerFired{Timer::CloseDeadline},
                                        "say close cut short 184; " + kStreamTimersCancelled +
                                            "; cancel tick; cancel retry; cancel close deadline; answer",
@@ -363,7 +385,7 @@ TEST(QueueMachineTest, TheLastCloseWaitsUntilTheFadeIsHeard) {
   lostWhileFinishing.insert(lostWhileFinishing.end(), closing.begin(), closing.end());
   lostWhileFinishing.insert(lostWhileFinishing.end(),
                             {
-                                {701, Wrote{7'680, 480, WriteEnd::Done, true}},
+                                {701, Wrote{7'680, 2528, WriteEnd::Done, true}},
                                 {705, Lost{},
                                  "say went away; drop; " + kStreamTimersCancelled +
                                      "; cancel tick; cancel retry; cancel close deadline; answer",
