@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -141,18 +142,22 @@ class PulseOutput final : public SoundOutput, private LinkEvents {
   void Do(const queue_action::Rewrite& rewrite) {
     const std::span<float> piece = link_.BeginWrite(rewrite.plan.write.firstPiece);
     if (piece.empty()) {
-      Wrote({0, 0, WriteEnd::RefusedBeforeRender, Quiet()});
+      Wrote({0, 0, WriteEnd::RefusedBeforeRender, std::nullopt});
       return;
     }
     const std::size_t rewound = mixer_.Rewind(rewrite.plan.rewind);
     const std::size_t frames = piece.size() / kMixChannels;
-    mixer_.Render(piece.data(), frames, CueTaking::First);
+    // The fade first, so that where silence begins is known (a close).
+    const std::size_t fade = std::min(frames, kRewriteHeadFrames);
+    mixer_.Render(piece.data(), fade, CueTaking::First);
+    const bool silentAfterFade = Quiet();
+    mixer_.Render(piece.data() + kMixChannels * fade, frames - fade, CueTaking::Later);
     if (!link_.Write(piece, rewrite.plan.write.seek)) {
       mixer_.Rewind(frames);
-      Wrote({rewound, 0, WriteEnd::RefusedAfterRender, Quiet()});
+      Wrote({rewound, 0, WriteEnd::RefusedAfterRender, std::nullopt});
       return;
     }
-    Wrote({rewound, frames, WriteEnd::Done, Quiet()});
+    Wrote({rewound, frames, WriteEnd::Done, SilentFrom(silentAfterFade ? fade : frames)});
   }
 
   // A write in pieces as the server gives room, the first with the seek; a
@@ -178,7 +183,7 @@ class PulseOutput final : public SoundOutput, private LinkEvents {
       seek = 0;
       done += frames;
     }
-    Wrote({0, done, end, Quiet()});
+    Wrote({0, done, end, SilentFrom(done)});
   }
 
   // A write's outcome goes to the machine before anything else.
@@ -186,6 +191,12 @@ class PulseOutput final : public SoundOutput, private LinkEvents {
 
   // Whether the mixer has nothing to play and nothing left to fade.
   bool Quiet() const { return mixer_.ReadProgress().quiet && !mixer_.CuePending(); }
+
+  // Where silence began in a write, `at` frames in by the last look, if the
+  // mixer is still quiet at its end.
+  std::optional<std::size_t> SilentFrom(std::size_t at) const {
+    return Quiet() ? std::optional<std::size_t>(at) : std::nullopt;
+  }
 
   static constexpr std::size_t kScratchFrames = kMixRate / 10;
 

@@ -283,12 +283,13 @@ void QueueMachine::OnEvent(Moment at, const queue_event::Wrote& wrote, Actions& 
     return;
   }
   const bool head = std::exchange(rewriting_, false);
+  const std::uint64_t start = PlaceAfterRewind(place_, wrote.rewound).mixerAt;
   place_ = PlaceAfterWrite(PlaceAfterRewind(place_, wrote.rewound), wrote.frames);
   if (wrote.frames > 0) {
-    if (!wrote.quiet) {
+    if (!wrote.silentFrom) {
       quietFrom_.reset();
     } else if (!quietFrom_) {
-      quietFrom_ = place_.writeIndex;
+      quietFrom_ = start + *wrote.silentFrom;
     }
   }
   switch (wrote.end) {

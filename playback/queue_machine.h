@@ -139,13 +139,14 @@ struct TimingFailed {
   bool connected = true;
 };
 // A Rewrite or Write action was carried out: the mixer went back `rewound`
-// frames, `frames` went to the server, and the mixer is `quiet` after them
-// (nothing to play, nothing left to fade, no cue waiting).
+// frames, `frames` went to the server, and from `silentFrom` frames into
+// them on the mixer had nothing to play and nothing left to fade (and no cue
+// waited), when that is so at their end.
 struct Wrote {
   std::size_t rewound = 0;
   std::size_t frames = 0;
   WriteEnd end = WriteEnd::Done;
-  bool quiet = false;
+  std::optional<std::size_t> silentFrom;
 };
 // The program posted a cue (or looked whether one waits).
 struct Wake {

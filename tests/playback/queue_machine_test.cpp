@@ -123,7 +123,7 @@ const std::vector<Step> kConnected = {
     {0, Start{}, "connect; arm connect deadline 2000", State::Connecting},
     {30, StreamReady{kGrant}, "cancel connect deadline; ask; arm learn 10; answer", State::Streaming},
     {31, Writable{28'800}, "write seek 0, 28800 frames"},
-    {31, Wrote{0, 28'800, WriteEnd::Done, true}, ""},
+    {31, Wrote{0, 28'800, WriteEnd::Done, 0}, ""},
     // The read position steps by a quantum of 1024: learned.
     {32, Timing{0, 0, 0, true, 28'800}, ""},
     {40, TimerFired{Timer::Learn}, "ask; arm learn 10"},
@@ -150,7 +150,7 @@ TEST(QueueMachineTest, ASongChangeRewritesFromTheSinksReachThenTheRest) {
   steps.insert(steps.end(), {
                                 // A request, and a word on where the listener is.
                                 {600, Writable{12'352}, "write seek 0, 12352 frames; ask"},
-                                {600, Wrote{0, 12'352, WriteEnd::Done, false}, ""},
+                                {600, Wrote{0, 12'352, WriteEnd::Done, std::nullopt}, ""},
                                 {601, Timing{14'000, 0, 0, true, 65'536}, ""},
                                 // A cue: where does the server read?
                                 {700, Wake{true}, "ask"},
@@ -158,9 +158,9 @@ TEST(QueueMachineTest, ASongChangeRewritesFromTheSinksReachThenTheRest) {
                                 // 20 000, a quantum of 1024 and 96 in transit.
                                 {701, Timing{20'000, 0, 0, true, 65'536},
                                  "rewrite from 21120 (back 20032, seek -20032, 20032 frames, the first 2528)"},
-                                {701, Wrote{20'032, 2528, WriteEnd::Done, false}, "arm write on 0"},
+                                {701, Wrote{20'032, 2528, WriteEnd::Done, std::nullopt}, "arm write on 0"},
                                 {702, TimerFired{Timer::WriteOn}, "write seek 0, 17504 frames"},
-                                {702, Wrote{0, 17'504, WriteEnd::Done, false}, "", State::Streaming},
+                                {702, Wrote{0, 17'504, WriteEnd::Done, std::nullopt}, "", State::Streaming},
                             });
   Live(steps);
 }
@@ -174,7 +174,7 @@ TEST(QueueMachineTest, AMoveOrNewAttributesAreLearnedAnewEvenWithAQueryOut) {
                                 // Until the new sink's steps are known, a large quantum is assumed.
                                 {602, Timing{20'000, 0, 0, true, 65'536},
                                  "rewrite from 28288 (back 512, seek -512, 512 frames, the first 512)"},
-                                {602, Wrote{512, 512, WriteEnd::Done, false}, "arm write on 0"},
+                                {602, Wrote{512, 512, WriteEnd::Done, std::nullopt}, "arm write on 0"},
                                 {611, TimerFired{Timer::Learn}, "ask; arm learn 10"},
                                 {612, Timing{20'000, 0, 0, true, 65'536}, ""},
                                 {621, TimerFired{Timer::Learn}, "ask; arm learn 10"},
@@ -209,11 +209,11 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
       refusedPlainWrite.end(),
       {
           {600, Writable{12'352}, "write seek 0, 12352 frames; ask"},
-          {600, Wrote{0, 4'000, WriteEnd::RefusedAfterRender, false}, "say write refused; arm mend 10"},
+          {600, Wrote{0, 4'000, WriteEnd::RefusedAfterRender, std::nullopt}, "say write refused; arm mend 10"},
           {610, TimerFired{Timer::Mend}, "write seek 0, 8352 frames"},
-          {610, Wrote{0, 0, WriteEnd::RefusedBeforeRender, false}, "arm mend 10"},
+          {610, Wrote{0, 0, WriteEnd::RefusedBeforeRender, std::nullopt}, "arm mend 10"},
           {620, TimerFired{Timer::Mend}, "write seek 0, 8352 frames"},
-          {620, Wrote{0, 8'352, WriteEnd::Done, false}, ""},
+          {620, Wrote{0, 8'352, WriteEnd::Done, std::nullopt}, ""},
       });
   Live(refusedPlainWrite);
 
@@ -224,12 +224,12 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
           {700, Wake{true}, "ask"},
           {701, Timing{20'000, 0, 0, true, 65'536},
            "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
-          {701, Wrote{0, 0, WriteEnd::RefusedBeforeRender, false}, "say write refused; arm mend 10"},
+          {701, Wrote{0, 0, WriteEnd::RefusedBeforeRender, std::nullopt}, "say write refused; arm mend 10"},
           {711, TimerFired{Timer::Mend}, "ask"},
           // The sink has read on: the rewrite begins further on.
           {712, Timing{21'024, 0, 0, true, 65'536},
            "rewrite from 22144 (back 6656, seek -6656, 6656 frames, the first 2528)"},
-          {712, Wrote{6'656, 2528, WriteEnd::Done, false}, "arm write on 0", State::Streaming},
+          {712, Wrote{6'656, 2528, WriteEnd::Done, std::nullopt}, "arm write on 0", State::Streaming},
       });
   Live(refusedBeforeTheCue);
 
@@ -241,7 +241,7 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
           // 20 ms in the sink: the listener has heard up to 20 000 - 960.
           {701, Timing{20'000, 20'000, 0, true, 65'536},
            "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
-          {701, Wrote{7'680, 0, WriteEnd::RefusedAfterRender, false},
+          {701, Wrote{7'680, 0, WriteEnd::RefusedAfterRender, std::nullopt},
            ("say change refused; take back 2080; " + kStreamTimersCancelled + "; drop; arm tick 20; arm retry 100"),
            State::Away},
           {801, TimerFired{Timer::Retry}, "connect"},
@@ -251,7 +251,7 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
           {841, Timing{0, 20'000, 0, false, 65'536},
            "cancel take up; keep time 7680; cancel tick; say back after 140; write seek 0, 480 frames; arm write on 0",
            State::Streaming},
-          {841, Wrote{0, 480, WriteEnd::Done, false}, ""},
+          {841, Wrote{0, 480, WriteEnd::Done, std::nullopt}, ""},
           {841, TimerFired{Timer::WriteOn}, "write seek 0, 28320 frames"},
       });
   Live(refusedAfterTheCue);
@@ -310,7 +310,7 @@ TEST(QueueMachineTest, ALostServerKeepsTheSongInTimeUntilAStreamTakesItUp) {
           {471, Timing{0, 0, 0, false, 65'536},
            "cancel take up; keep time 5328; cancel tick; say back after 371; write seek 0, 480 frames; arm write on 0",
            State::Streaming},
-          {471, Wrote{0, 480, WriteEnd::Done, false}, ""},
+          {471, Wrote{0, 480, WriteEnd::Done, std::nullopt}, ""},
           {472, TimerFired{Timer::WriteOn}, "write seek 0, 28320 frames"},
           {480, TimerFired{Timer::Tick}, ""},
       });
@@ -331,7 +331,7 @@ TEST(QueueMachineTest, ANewStreamTakesTheSongUpWithoutTheServersWordAfterAMoment
                                  "cancel take up; keep time 7200; cancel tick; say back after 150; write seek 0, 480 "
                                  "frames; arm write on 0",
                                  State::Streaming},
-                                {250, Wrote{0, 480, WriteEnd::Done, false}, ""},
+                                {250, Wrote{0, 480, WriteEnd::Done, std::nullopt}, ""},
                                 // The late answer is a word on the stream like any other.
                                 {251, Timing{0, 20'000, 0, false, 65'536}, ""},
                             });
@@ -345,24 +345,28 @@ TEST(QueueMachineTest, TheLastCloseWaitsUntilTheFadeIsHeard) {
   // A quantum of 1024, nothing in the sink: 100 ms and twice 1024 + 1024
   // frames.
   const std::vector<Step> closing = {
+      // A song plays.
+      {600, Writable{12'352}, "write seek 0, 12352 frames; ask"},
+      {600, Wrote{0, 12'352, WriteEnd::Done, std::nullopt}, ""},
+      {601, Timing{14'000, 0, 0, true, 65'536}, ""},
       {700, Wake{true}, "ask"},
       {700, Finish{}, "arm close deadline 184", State::Finishing},
       {701, Timing{20'000, 0, 0, true, 65'536},
-       "rewrite from 21120 (back 7680, seek -7680, 7680 frames, the first 2528)"},
+       "rewrite from 21120 (back 20032, seek -20032, 20032 frames, the first 2528)"},
   };
   std::vector<Step> heard = kConnected;
   heard.insert(heard.end(), closing.begin(), closing.end());
   heard.insert(heard.end(), {
-                                // Silence from 23 648: the clock puts the listener there
-                                // 76 ms on, so the machine asks in 50 ms.
-                                {701, Wrote{7'680, 2528, WriteEnd::Done, true}, "arm write on 0; arm settle 50"},
-                                {701, TimerFired{Timer::WriteOn}, "write seek 0, 5152 frames"},
-                                {701, Wrote{0, 5'152, WriteEnd::Done, true}, "arm settle 50"},
-                                {751, TimerFired{Timer::Settle}, "ask"},
+                                // Silence from 21 600, after the fade: the clock puts
+                                // the listener there 33 ms on.
+                                {701, Wrote{20'032, 2528, WriteEnd::Done, 480}, "arm write on 0; arm settle 35"},
+                                {701, TimerFired{Timer::WriteOn}, "write seek 0, 17504 frames"},
+                                {701, Wrote{0, 17'504, WriteEnd::Done, 0}, "arm settle 35"},
+                                {736, TimerFired{Timer::Settle}, "ask"},
                                 // The server has played on less far than the clock said.
-                                {752, Timing{22'600, 0, 0, true, 65'536}, "arm settle 23"},
-                                {775, TimerFired{Timer::Settle}, "ask"},
-                                {776, Timing{23'700, 0, 0, true, 65'536},
+                                {737, Timing{20'600, 0, 0, true, 65'536}, "arm settle 22"},
+                                {759, TimerFired{Timer::Settle}, "ask"},
+                                {760, Timing{21'700, 0, 0, true, 65'536},
                                  kStreamTimersCancelled + "; cancel tick; cancel retry; cancel close deadline; answer",
                                  State::Closed},
                                 {770, Writable{12'352}, "", State::Closed},
@@ -372,7 +376,7 @@ TEST(QueueMachineTest, TheLastCloseWaitsUntilTheFadeIsHeard) {
   std::vector<Step> cutShort = kConnected;
   cutShort.insert(cutShort.end(), closing.begin(), closing.end());
   cutShort.insert(cutShort.end(), {
-                                      {701, Wrote{7'680, 2528, WriteEnd::Done, true}},
+                                      {701, Wrote{20'032, 2528, WriteEnd::Done, 480}},
                                       {884, TimerFired{Timer::CloseDeadline},
                                        "say close cut short 184; " + kStreamTimersCancelled +
                                            "; cancel tick; cancel retry; cancel close deadline; answer",
@@ -385,7 +389,7 @@ TEST(QueueMachineTest, TheLastCloseWaitsUntilTheFadeIsHeard) {
   lostWhileFinishing.insert(lostWhileFinishing.end(), closing.begin(), closing.end());
   lostWhileFinishing.insert(lostWhileFinishing.end(),
                             {
-                                {701, Wrote{7'680, 2528, WriteEnd::Done, true}},
+                                {701, Wrote{20'032, 2528, WriteEnd::Done, 480}},
                                 {705, Lost{},
                                  "say went away; drop; " + kStreamTimersCancelled +
                                      "; cancel tick; cancel retry; cancel close deadline; answer",
