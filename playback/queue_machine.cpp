@@ -48,7 +48,7 @@ void QueueMachine::OnEvent(Moment, const queue_event::StreamReady& ready, Action
       actions.emplace_back(Answer{});
       break;
     case State::Away:
-      // The clock keeps the song until the stream's first write.
+      // The clock keeps the song until the stream takes it up.
       state_ = State::Rejoining;
       BeginStream(ready.grant, actions);
       break;
