@@ -50,6 +50,7 @@ void QueueMachine::OnEvent(Moment, const queue_event::StreamReady& ready, Action
     case State::Away:
       // The clock keeps the song until the stream takes it up.
       state_ = State::Rejoining;
+      actions.emplace_back(Cancel{Timer::Retry});
       BeginStream(ready.grant, actions);
       break;
     default: break;
@@ -380,7 +381,10 @@ void QueueMachine::OnEvent(Moment at, const queue_event::TimerFired& fired, Acti
       break;
     case Timer::Retry:
       if (state_ == State::Away) {
+        // Whatever the last connection left hanging goes first.
+        actions.emplace_back(Drop{});
         actions.emplace_back(Connect{});
+        actions.emplace_back(Arm{Timer::Retry, kRejoinTimeout});
       }
       break;
     case Timer::Tick:

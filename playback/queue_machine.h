@@ -18,7 +18,9 @@
 //   Streaming   a stream plays; the queue is kept full, and rewritten from as
 //               near to the sink as it allows when a cue waits
 //   Away        no server: the song keeps time by the clock, a cue is taken
-//               at once, and a server is looked for ten times a second
+//               at once, and a server is looked for ten times a second; a
+//               connection that gives no ready stream in two seconds is
+//               dropped and made anew
 //   Rejoining   a new stream is ready; the clock keeps the song until the
 //               stream has asked for its first frames and the server has
 //               said how long its sink holds them (or has not, for a
@@ -91,7 +93,7 @@ enum class WriteEnd {
 // The timers the machine arms; each runs once when it fires.
 enum class Timer {
   ConnectDeadline,  // the first connection gives up
-  Retry,            // a lost server is looked for again
+  Retry,            // a lost server is looked for again, or a connection that hangs is made anew
   Tick,             // the clock renders the song while no stream plays it
   Mend,             // a failed query or write is made again
   Learn,            // a new stream's read position is asked for its steps
@@ -252,6 +254,11 @@ class QueueMachine {
   // connection may take before the program plays through SDL instead.
   static constexpr auto kRetryInterval = std::chrono::milliseconds(100);
   static constexpr auto kConnectTimeout = std::chrono::milliseconds(2000);
+  // How long a new connection may take to give a ready stream while the
+  // server is away before it is dropped and made anew: a server that has
+  // just come back may take the stream and never link it to a sink (a
+  // session manager still starting), and the song would never come back.
+  static constexpr auto kRejoinTimeout = std::chrono::milliseconds(2000);
   // How soon a failed query or write is made again.
   static constexpr auto kMendInterval = std::chrono::milliseconds(10);
   // How often a new stream's read position is asked for, until it has

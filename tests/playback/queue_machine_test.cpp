@@ -244,8 +244,8 @@ TEST(QueueMachineTest, ARefusedWriteIsMadeAgainFromAFreshPlace) {
           {701, Wrote{7'680, 0, WriteEnd::RefusedAfterRender, std::nullopt},
            ("say change refused; take back 2080; " + kStreamTimersCancelled + "; drop; arm tick 20; arm retry 100"),
            State::Away},
-          {801, TimerFired{Timer::Retry}, "connect"},
-          {830, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
+          {801, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000"},
+          {830, StreamReady{kGrant}, "cancel retry; ask; arm learn 10", State::Rejoining},
           {840, Writable{28'800}, "arm take up 10", State::Rejoining},
           // The new sink holds 20 ms before the stream's first frame.
           {841, Timing{0, 20'000, 0, false, 65'536},
@@ -293,17 +293,17 @@ TEST(QueueMachineTest, ALostServerKeepsTheSongInTimeUntilAStreamTakesItUp) {
            State::Away},
           {120, TimerFired{Timer::Tick}, "keep time 960; arm tick 20"},
           {130, Wake{true}, "keep time 480"},
-          {200, TimerFired{Timer::Retry}, "connect"},
+          {200, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000"},
           {210, Lost{}, "drop; arm retry 100", State::Away},
-          {310, TimerFired{Timer::Retry}, "connect"},
-          {330, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
+          {310, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000"},
+          {330, StreamReady{kGrant}, "cancel retry; ask; arm learn 10", State::Rejoining},
           {340, TimerFired{Timer::Tick}, "keep time 10080; arm tick 20"},
           // The new stream fails before its first write: the loss goes on,
           // unsaid, and the clock with it.
           {345, Lost{}, (kStreamTimersCancelled + "; drop; arm retry 100"), State::Away},
           {360, TimerFired{Timer::Tick}, "keep time 960; arm tick 20"},
-          {445, TimerFired{Timer::Retry}, "connect"},
-          {460, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
+          {445, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000"},
+          {460, StreamReady{kGrant}, "cancel retry; ask; arm learn 10", State::Rejoining},
           // The stream asks for its first frames; once the server says how
           // long its sink holds them, it takes the song up from the clock.
           {470, Writable{28'800}, "arm take up 10", State::Rejoining},
@@ -317,6 +317,22 @@ TEST(QueueMachineTest, ALostServerKeepsTheSongInTimeUntilAStreamTakesItUp) {
   Live(steps);
 }
 
+// A connection made while the server is away that gives no ready stream
+// (a server whose session manager, still starting, never links it) is
+// dropped and made anew, while the clock keeps the song.
+TEST(QueueMachineTest, AConnectionThatHangsWhileAwayIsMadeAnew) {
+  std::vector<Step> steps = kConnected;
+  steps.insert(steps.end(), {
+                                {100, Lost{}, std::nullopt, State::Away},
+                                {200, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000"},
+                                {2200, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000", State::Away},
+                                {2230, StreamReady{kGrant}, "cancel retry; ask; arm learn 10", State::Rejoining},
+                                // A retry that fired all the same finds a stream.
+                                {2240, TimerFired{Timer::Retry}, "", State::Rejoining},
+                            });
+  Live(steps);
+}
+
 // A new stream that has asked for its first frames waits for the server's
 // word on its sink only for a moment: a stream that is not written does not
 // start either.
@@ -324,8 +340,8 @@ TEST(QueueMachineTest, ANewStreamTakesTheSongUpWithoutTheServersWordAfterAMoment
   std::vector<Step> steps = kConnected;
   steps.insert(steps.end(), {
                                 {100, Lost{}, std::nullopt, State::Away},
-                                {200, TimerFired{Timer::Retry}, "connect"},
-                                {230, StreamReady{kGrant}, "ask; arm learn 10", State::Rejoining},
+                                {200, TimerFired{Timer::Retry}, "drop; connect; arm retry 2000"},
+                                {230, StreamReady{kGrant}, "cancel retry; ask; arm learn 10", State::Rejoining},
                                 {240, Writable{28'800}, "arm take up 10", State::Rejoining},
                                 {250, TimerFired{Timer::TakeUp},
                                  "cancel take up; keep time 7200; cancel tick; say back after 150; write seek 0, 480 "
