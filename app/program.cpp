@@ -1,11 +1,11 @@
 #include "app/program.h"
 
 #include <exception>
-#include <new>
 #include <string>
 
 #include "playback/playback.h"
 #include "screen/ombrel_form.h"
+#include "shell/escaped_failure.h"
 
 namespace ombrel {
 
@@ -33,33 +33,14 @@ int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& disp
   return shell.ExitCode();
 }
 
-namespace {
-
-// The line for a failure that escaped the program, kept on one line, and
-// the same text shown where `show` shows it.
-void ReportEscapedFailure(std::FILE* errors, const std::function<void(std::string_view)>& show, std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  std::fprintf(errors, "ombrel99: %s\n", text.c_str());
-  std::fflush(errors);
-  if (show) show(text);
-}
-
-}  // namespace
-
 int RunToTheEnd(const std::function<int()>& run, std::FILE* errors, const std::function<void(std::string_view)>& show) {
   try {
     return run();
-  } catch (const std::bad_alloc&) {
-    ReportEscapedFailure(errors, show, "out of memory");
-  } catch (const std::exception& failure) {
-    const std::string text = failure.what();
-    ReportEscapedFailure(errors, show, text.empty() ? "an unexpected failure ended the program" : text);
   } catch (...) {
-    ReportEscapedFailure(errors, show, "an unexpected failure of an unknown kind ended the program");
+    const std::string text = WriteEscapedFailure(errors, DescribeEscapedFailure(std::current_exception()));
+    if (show) show(text);
   }
-  return kExitAfterFailureMessage;
+  return kExitAfterEscapedFailure;
 }
 
 }  // namespace ombrel

@@ -144,7 +144,10 @@ std::size_t Mixer::Replay(float* out, std::size_t frames) {
 }
 
 std::size_t Mixer::RenderSource(float* out, std::size_t frames) {
-  if (current_ != target_ && (gain_ <= 0.0F || current_ == nullptr)) {
+  // A change waits: it comes at once when nothing is left to fade out, and
+  // when what plays has been silent for a fade's length, as a silent song
+  // has nothing to fade either.
+  if (current_ != target_ && (gain_ <= 0.0F || current_ == nullptr || !RecentlyAudible(kRampLength))) {
     SwitchToTarget();
   }
   if (current_ == nullptr && target_ == nullptr) {
@@ -210,6 +213,16 @@ void Mixer::Remember(const float* out, std::size_t frames) {
     at = 0;
   }
   position_ += frames;
+}
+
+bool Mixer::RecentlyAudible(std::size_t frames) const {
+  frames = std::min<std::uint64_t>(frames, std::min<std::uint64_t>(position_, kHistoryFrames));
+  for (std::size_t frame = 1; frame <= frames; ++frame) {
+    if (Audible(&history_[kMixChannels * ((position_ - frame) % kHistoryFrames)], 1)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool Mixer::HistoryAudible(std::size_t frames) const {

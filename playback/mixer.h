@@ -125,6 +125,8 @@ class Mixer {
   void RenderCurrent(float* out, std::size_t frames) noexcept;
   void Remember(const float* out, std::size_t frames);
   bool HistoryAudible(std::size_t frames) const;
+  // Whether any of the last `frames` frames rendered was audible.
+  bool RecentlyAudible(std::size_t frames) const;
 
   std::atomic<Cue*> mailbox_{nullptr};
   std::atomic<std::uint64_t> progress_{Progress{}.Packed()};

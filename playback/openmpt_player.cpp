@@ -168,9 +168,10 @@ class OpenMptPlayer::Impl {
     }
     // The mixer has never seen this module, so it is still ours to set up.
     loaded.source->Module().set_repeat_count(loop != 0 ? -1 : 0);
-    measurer_.Measure(loaded.peak);
     loaded.cue = Cue{loaded.source.get(), &loaded.peak->cannotClip, ++sequence_};
     Post(&loaded.cue);
+    // The song is on its way first; its measurement follows.
+    measurer_.Measure(loaded.peak);
     loaded.playHandle = NextHandle();
     everPlayed_ = true;
     return loaded.playHandle;

@@ -39,8 +39,9 @@
 // oldest one whose module it may still touch). The output keeps running
 // silently between songs. Destroying the player is the program's last close:
 // it returns once the output has played the fade-out (on a PulseAudio server
-// a few milliseconds after the close; through SDL after the buffers it had
-// handed over and two of silence), and then closes it.
+// once the listener has heard it, as long as the sink needs; through SDL
+// after the buffers it had handed over and two of silence), and then closes
+// it.
 //
 // A lost output. An output that loses its device or server keeps the song in
 // time and finds a new one on its own thread, without a message. MIDASinit

@@ -15,41 +15,39 @@
 // A song change rewrites the queue. The GUI thread posts its cue to the mixer
 // and wakes the output's thread through an eventfd, and returns; it never
 // waits on the server. The output's thread asks the server where it reads,
-// takes back from the mixer everything queued beyond that place and the
-// sink's reading ahead (Mixer::Rewind), and writes the queue anew from there
-// with a seek: a 5 ms fade-out made of the very samples that were queued (the
-// mixer remembers them), then the new song from its beginning. The rewrite covers the whole
-// old queue, so nothing stale is left behind it on a server that keeps what
-// lies past the end of a write (PulseAudio does; PipeWire drops it). A close
-// is the same rewrite, into silence. How far the sink reads ahead is what
-// the server granted or what the sink reports (its latency and the
-// transport's), whichever is longer, read when the stream is ready and with
-// every rewrite: a PipeWire graph at a large quantum reads far more than
-// 2048 frames ahead. The plan of a rewrite is queue_plan.h's; this file
-// carries it out.
+// takes back from the mixer everything queued beyond that place and what the
+// sink may still read ahead (Mixer::Rewind), and writes the queue anew from
+// there with a seek: first, on its own, a 5 ms fade-out made of the very
+// samples that were queued (the mixer remembers them) and the start of the
+// new song, then the rest of the old queue's length. A close is the same
+// rewrite, into silence. How far the sink reads ahead, and by what quantum,
+// is learned from the server's answers for each stream, and again when the
+// stream moves to another sink or its attributes change.
 //
-// A failed position query or write is made again 10 ms later, so that no
-// song change waits for another click; a refused write is taken back from
-// the mixer, so that mixer and stream stay in step.
-//
-// The last close (PlayOut) waits until the server has played the fade-out,
-// and then the stream is closed with only silence left in its queue.
+// The last close (PlayOut) waits until the listener has heard the fade-out,
+// by the server's word, and at most as long as the sink's latency needs;
+// then the stream is closed with only silence left in its queue.
 //
 // A lost server. When the server goes away, the song keeps time: the
 // output's thread renders it at the pace of the clock, into nowhere, from
-// about the place the server had played. It tries to connect again ten times
-// a second, and a new stream on the returning server plays on from the place
-// in the song where it would have been, without a message. A song change
-// during the loss is taken at once, by the clock, and heard from its place
-// once the server is back: for the program the output plays on.
+// where the listener had heard it. It tries to connect again ten times a
+// second, and a new stream on the returning server plays on from the place
+// in the song where it would have been. A song change during the loss is
+// taken at once, by the clock, and heard from its place once the server is
+// back: for the program the output plays on.
 //
 // Each loss, return and failure is one line on stderr, a note for a report;
 // none asks anything of the user.
 //
-// Threads. Everything that touches the server runs on the output's thread
-// (libpulse's threaded main loop); its callbacks render through the mixer
-// and follow the mixer's rules. The GUI thread meets it only in atomics and
-// the eventfd, except at the first connection, which it awaits.
+// The parts. What to do, and when, is the queue machine's (queue_machine.h,
+// with the figures of queue_plan.h), tested offline; this output carries its
+// decisions out: the connection and the stream are the link's
+// (pulse_link.h), the thread, its lock and its timers the loop's
+// (pulse_loop.h). Everything that touches the server runs on the loop's
+// thread; its callbacks render through the mixer and follow the mixer's
+// rules. The GUI thread meets it only in the mixer's atomics and the
+// eventfd, except at the first connection and the last close, which it
+// awaits.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -35,26 +36,27 @@ class SdlAudioSubsystem {
   SdlAudioSubsystem() = default;
 };
 
-// One open SDL audio device whose callback renders through a mixer. It opens
-// paused: SDL then runs no callback; SDL converts our float format to
-// whatever the device takes.
+// One open SDL audio device whose callback renders through a mixer, until it
+// is retired. It opens paused: SDL then runs no callback; SDL converts our
+// float format to whatever the device takes.
 class SdlAudioDevice {
  public:
   // Null when no device could be opened (SDL_GetError says why).
   static std::unique_ptr<SdlAudioDevice> Open(Mixer& mixer) {
+    auto feed = std::make_unique<Feed>(mixer);
     SDL_AudioSpec wanted{};
     wanted.freq = kMixRate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = kMixChannels;
     wanted.samples = kSdlBufferFrames;
     wanted.callback = &SdlAudioDevice::Callback;
-    wanted.userdata = &mixer;
+    wanted.userdata = feed.get();
     SDL_AudioSpec obtained{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (id == 0) {
       return nullptr;
     }
-    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(id));
+    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(id, std::move(feed)));
   }
 
   SdlAudioDevice(const SdlAudioDevice&) = delete;
@@ -69,21 +71,43 @@ class SdlAudioDevice {
   // song goes on silently in time.
   bool Lost() const { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
+  // The device renders through the mixer no more: once this returns (SDL's
+  // lock of the device waits for a callback in progress), another device
+  // may take the mixer over at once, while this one is closed at leisure.
+  void Retire() {
+    SDL_LockAudioDevice(id_);
+    feed_->mixer = nullptr;
+    SDL_UnlockAudioDevice(id_);
+  }
+
  private:
-  explicit SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
+  // What the callback renders through; the mixer is let go at the
+  // device's retirement.
+  struct Feed {
+    explicit Feed(Mixer& to) : mixer(&to) {}
+    Mixer* mixer;
+  };
+
+  SdlAudioDevice(SDL_AudioDeviceID id, std::unique_ptr<Feed> feed) : id_(id), feed_(std::move(feed)) {}
 
   static void SDLCALL Callback(void* userdata, Uint8* stream, int bytes) {
     const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * kMixChannels);
-    static_cast<Mixer*>(userdata)->Render(reinterpret_cast<float*>(stream), frames);
+    if (Mixer* mixer = static_cast<Feed*>(userdata)->mixer) {
+      mixer->Render(reinterpret_cast<float*>(stream), frames);
+    } else {
+      std::fill_n(reinterpret_cast<float*>(stream), kMixChannels * frames, 0.0F);
+    }
   }
 
   SDL_AudioDeviceID id_;
+  std::unique_ptr<Feed> feed_;
 };
 
 // SDL's audio with one device, and the watcher that replaces a lost device.
 // `mutex_` guards the device pointer and the running flag; it is held only
-// for a moment, never while a device opens or closes, so the GUI thread never
-// waits on a sound server for it.
+// for a moment (at most, while a lost device finishes a callback), never
+// while a device opens or closes, so the GUI thread never waits on a sound
+// server for it.
 class SdlAudioOutput final : public SoundOutput {
  public:
   SdlAudioOutput(Mixer& mixer, std::unique_ptr<SdlAudioSubsystem> system, std::unique_ptr<SdlAudioDevice> device)
@@ -99,20 +123,16 @@ class SdlAudioOutput final : public SoundOutput {
     watcher_.join();
   }
 
-  std::optional<PlayerFailure> Check() override {
-    const std::scoped_lock lock(mutex_);
-    if (!replacing_ && device_->Lost()) {
-      return DescribeFailure(PlayerError::NoAudioDevice, {}, "the audio device went away");
-    }
-    return std::nullopt;
-  }
+  // A lost device is no failure: SDL goes on calling it at its pace, into
+  // nowhere, so a song started meanwhile keeps its clock, and the watcher's
+  // new device takes it up from its place. Only an output that could open
+  // no device at all fails, as it opens.
+  std::optional<PlayerFailure> Check() override { return std::nullopt; }
 
   void Run() override {
     const std::scoped_lock lock(mutex_);
     running_ = true;
-    if (!replacing_) {
-      device_->Resume();
-    }
+    device_->Resume();
   }
 
   // SDL has handed over what it rendered: a cue waits for the next buffer.
@@ -153,19 +173,32 @@ class SdlAudioOutput final : public SoundOutput {
   void Watch(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, stop, kWatchInterval, [] { return false; }) && !stop.stop_requested()) {
-      if (!device_->Lost()) {
-        continue;
-      }
       lock.unlock();
-      Replace();
+      LookAfterTheDevice();
       lock.lock();
     }
   }
 
-  // Opens a new device and only then closes the lost one, so a failed attempt
-  // leaves the lost device's callback keeping the song in time. The new
-  // device stays paused until the old one is closed: the mixer has one
-  // renderer at a time.
+  // One look at the device, the watcher's whole decision: a lost device is
+  // replaced by a new one, and until one opens the lost device's callback
+  // keeps the song's clock. Called without the lock.
+  void LookAfterTheDevice() {
+    bool lost = false;
+    {
+      const std::scoped_lock lock(mutex_);
+      lost = device_->Lost();
+    }
+    if (lost) {
+      Replace();
+    }
+  }
+
+  // Opens a new device and only then lets go of the lost one, so a failed
+  // attempt leaves the lost device's callback keeping the song in time. The
+  // lost device is retired before the new one plays, as the mixer has one
+  // renderer at a time, and the new one plays at once, with nothing queued
+  // ahead of the song but what SDL may have put there while it was paused.
+  // The lost device is closed last, without the lock.
   void Replace() {
     auto fresh = SdlAudioDevice::Open(mixer_);
     if (!fresh) {
@@ -173,15 +206,13 @@ class SdlAudioOutput final : public SoundOutput {
     }
     {
       const std::scoped_lock lock(mutex_);
-      replacing_ = true;
+      device_->Retire();
       std::swap(device_, fresh);
+      if (running_) {
+        device_->Resume();
+      }
     }
     fresh.reset();
-    const std::scoped_lock lock(mutex_);
-    replacing_ = false;
-    if (running_) {
-      device_->Resume();
-    }
   }
 
   Mixer& mixer_;
@@ -190,7 +221,6 @@ class SdlAudioOutput final : public SoundOutput {
   std::condition_variable_any wake_;
   std::unique_ptr<SdlAudioDevice> device_;
   bool running_ = false;
-  bool replacing_ = false;
   std::jthread watcher_;
 };
 

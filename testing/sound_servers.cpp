@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "testing/poll_until.h"
 
@@ -18,8 +19,14 @@ using std::chrono::milliseconds;
 
 // How long a server may take to come up with its sink. Generous: the
 // sanitizer build and a loaded CI machine are slow, and a passing start
-// never waits it out.
-constexpr auto kStartTimeout = milliseconds(20000);
+// never waits it out. PipeWire restarted while a client keeps connecting
+// now and then holds its PulseAudio server's answers until WirePlumber gives
+// up on a stream it found half made ("pending linkable(s) not activated in
+// 20sec"), and then comes up as usual.
+constexpr auto kStartTimeout = milliseconds(45000);
+
+// The largest quantum PipeWire runs at unless told otherwise.
+constexpr unsigned kDefaultQuantumLimit = 8192;
 
 // The null sink at the player's own format, so that what reaches it is the
 // player's output sample for sample.
@@ -93,6 +100,12 @@ bool SoundServerInstalled(SoundServerKind kind) {
 
 SoundServer::SoundServer(SoundServerKind kind, fs::path folder, unsigned quantum)
     : kind_(kind), folder_(std::move(folder)) {
+  // A longer path would be cut short in the socket's address, silently, and
+  // the server could not be started again after a kill.
+  if (Socket().string().size() >= sizeof(sockaddr_un::sun_path)) {
+    throw e2e::HarnessError("the sound server's socket " + Socket().string() + " is longer than the " +
+                            std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes a socket address holds");
+  }
   fs::create_directories(folder_ / "home");
   fs::create_directories(folder_ / "runtime");
   if (kind_ == SoundServerKind::PipeWire) {
@@ -101,10 +114,21 @@ SoundServer::SoundServer(SoundServerKind kind, fs::path folder, unsigned quantum
     std::ofstream(drop / "ombrel-null-sink.conf") << kPipeWireSink;
     if (quantum != 0) {
       // No client can ask for less than the smallest quantum, nor more than
-      // the largest: the graph runs at it.
-      std::ofstream(drop / "ombrel-quantum.conf")
-          << "context.properties = {\n  default.clock.quantum = " << quantum
-          << "\n  default.clock.min-quantum = " << quantum << "\n  default.clock.max-quantum = " << quantum << "\n}\n";
+      // the largest: the graph runs at it. Beyond 8192 frames the limit of a
+      // quantum rises too, in PipeWire and in its PulseAudio server and
+      // clients alike, which each read their own configuration.
+      std::ostringstream conf;
+      conf << "context.properties = {\n  default.clock.quantum = " << quantum
+           << "\n  default.clock.min-quantum = " << quantum << "\n  default.clock.max-quantum = " << quantum;
+      if (quantum > kDefaultQuantumLimit) {
+        conf << "\n  default.clock.quantum-limit = " << quantum;
+      }
+      conf << "\n}\n";
+      for (const char* reader : {"pipewire.conf.d", "pipewire-pulse.conf.d", "client.conf.d"}) {
+        const fs::path folder = folder_ / "config/pipewire" / reader;
+        fs::create_directories(folder);
+        std::ofstream(folder / "ombrel-quantum.conf") << conf.str();
+      }
     }
   }
   Start();
@@ -154,7 +178,7 @@ void SoundServer::Start() {
     options.argv = {"dbus-run-session", "--", "/bin/sh", "-c", kPipeWireSession};
   }
   process_ = std::make_unique<e2e::ChildProcess>(options);
-  const bool up = PollUntil([this] { return !process_->Running() || (CanConnect(Socket()) && SinkListed()); },
+  const bool up = PollUntil([this] { return !process_->Running() || (CanConnect(Socket()) && SinkListed(kSinkName)); },
                             kStartTimeout, milliseconds(10));
   if (!up || !process_->Running()) {
     throw e2e::HarnessError(std::string(NameOf(kind_)) + " did not come up with its sink; its log is " +
@@ -216,9 +240,44 @@ std::string Pactl(const e2e::Environment& env, const fs::path& scratch, std::vec
 
 }  // namespace
 
-bool SoundServer::SinkListed() const {
+bool SoundServer::SinkListed(std::string_view name) const {
   const std::string sinks = Pactl(ClientEnvironment(), folder_ / "sinks.txt", {"list", "short", "sinks"});
-  return sinks.find(std::string(kSinkName) + "\t") != std::string::npos;
+  return sinks.find(std::string(name) + "\t") != std::string::npos;
+}
+
+void SoundServer::AddSink(std::string_view name, unsigned quantum) {
+  std::string properties = "device.description=" + std::string(name);
+  if (kind_ == SoundServerKind::PipeWire && quantum != 0) {
+    properties += " node.force-quantum=" + std::to_string(quantum);
+  }
+  std::vector<std::string> args = {"load-module",
+                                   "module-null-sink",
+                                   "sink_name=" + std::string(name),
+                                   "sink_properties=" + properties,
+                                   "format=float32le",
+                                   "rate=48000",
+                                   "channels=2"};
+  if (kind_ == SoundServerKind::PulseAudio) {
+    args.emplace_back("norewinds=1");
+  }
+  Pactl(ClientEnvironment(), folder_ / "module.txt", args);
+  if (!PollUntil([&] { return SinkListed(name); }, kStartTimeout, milliseconds(10))) {
+    throw e2e::HarnessError("the sink " + std::string(name) + " did not come up on " + std::string(NameOf(kind_)));
+  }
+}
+
+int SoundServer::MoveStreams(std::string_view sink) {
+  const std::string streams = Pactl(ClientEnvironment(), folder_ / "streams.txt", {"list", "short", "sink-inputs"});
+  std::istringstream lines(streams);
+  int moved = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string index = line.substr(0, line.find('\t'));
+    if (!index.empty()) {
+      Pactl(ClientEnvironment(), folder_ / "move.txt", {"move-sink-input", index, std::string(sink)});
+      ++moved;
+    }
+  }
+  return moved;
 }
 
 int SoundServer::PlaybackStreams() const {

@@ -61,8 +61,16 @@ class SoundServer {
   // How many playback streams the server lists now.
   int PlaybackStreams() const;
 
+  // Adds a second null sink, `name`, at the player's own format, whose
+  // monitor is "<name>.monitor"; on PipeWire its graph runs at `quantum`
+  // frames when one is given. Waits until it is listed.
+  void AddSink(std::string_view name, unsigned quantum = 0);
+  // Moves every playback stream to `sink`, as a user picking another output
+  // in the desktop's sound settings does; returns how many it moved.
+  int MoveStreams(std::string_view sink);
+
  private:
-  bool SinkListed() const;
+  bool SinkListed(std::string_view name) const;
 
   SoundServerKind kind_;
   std::filesystem::path folder_;

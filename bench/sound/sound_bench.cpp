@@ -581,6 +581,11 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  fs::remove_all(folder);
+  // What a stopped benchmark left (the servers' logs) is kept to be looked at.
+  if (status == 0) {
+    fs::remove_all(folder);
+  } else {
+    std::cout << "the servers' folders are kept in " << folder << std::endl;
+  }
   return status;
 }

@@ -101,6 +101,7 @@ struct Figures {
   std::vector<double> clickRatio;  // to the plain player's click of the same round and index
   std::size_t gaps = 0;            // runs of 2 ms or more of exact silence while the song plays
   double secondsPlayed = 0.0;
+  int failedLaunches = 0;
 };
 
 std::string SpreadText(std::vector<double> values, int decimals = 0) {
@@ -142,7 +143,17 @@ class Bench {
       for (const Subject& subject : subjects_) {
         Figures& figures = results_[subject.name];
         const std::size_t before = figures.clickToHeard.size();
-        Launch(subject, clicks_, &figures);
+        // A launch that Wine could not bring up (on a loaded machine it now
+        // and then fails to make the window) is counted and left out, so
+        // that one such launch does not cost the whole run.
+        try {
+          Launch(subject, clicks_, &figures);
+        } catch (const std::exception& failure) {
+          ++figures.failedLaunches;
+          std::printf("%s: a launch failed: %s\n", subject.name.c_str(), failure.what());
+          std::fflush(stdout);
+          figures.clickToHeard.resize(before);
+        }
         clicks[subject.name].assign(figures.clickToHeard.begin() + static_cast<std::ptrdiff_t>(before),
                                     figures.clickToHeard.end());
       }
@@ -313,6 +324,9 @@ class Bench {
     row("close → last sound (the player alone), ms", &Figures::closeToLastSound, 0);
     row("window off the screen → last sound, ms", &Figures::offScreenToLastSound, 0);
     row("Esc → process gone, ms", &Figures::escToGone, 0);
+    std::printf("launches left out (Wine could not bring them up)");
+    for (const Subject& subject : subjects_) std::printf(" | %d", results_[subject.name].failedLaunches);
+    std::printf("\n");
   }
 
   std::vector<Subject> subjects_;

@@ -22,14 +22,17 @@
 #include <thread>
 #include <vector>
 
+#include "playback/mixer.h"
 #include "playback/openmpt_player.h"
 #include "playback/playback.h"
+#include "playback/queue_plan.h"
 #include "testing/offline_render.h"
 #include "testing/poll_until.h"
 #include "testing/pulse_monitor_recorder.h"
 #include "testing/recording_checks.h"
 #include "testing/song_player_process.h"
 #include "testing/sound_servers.h"
+#include "tests/pulse/song_clock.h"
 
 namespace ombrel::test {
 namespace {
@@ -68,37 +71,6 @@ std::string Ms(std::size_t frames) { return std::to_string(1000 * frames / kRate
 void NoteSteps(float recorded, float songs) {
   std::cout << "[   NOTE   ] largest step " << recorded << ", the songs' own " << songs << " (ratio "
             << recorded / songs << ")\n";
-}
-
-// How many milliseconds the song of `row`, as `recording` holds it at frame
-// `at`, stands behind where its clock puts it (`expected` frames into the
-// song); nothing when it is not within half a second of that place. A song
-// may repeat a beat sample for sample, so the place nearest to the clock's
-// wins.
-std::optional<double> LateBehindItsClock(std::span<const float> recording, std::size_t at, std::size_t row,
-                                         double expected) {
-  const auto song = OfflineRender(row, expected / kRate + 3.0);
-  const auto low = static_cast<std::size_t>(std::max(0.0, expected - 0.5 * kRate));
-  std::optional<double> late;
-  for (std::size_t offset = low; offset < static_cast<std::size_t>(expected + 0.5 * kRate); ++offset) {
-    const double behind = (expected - static_cast<double>(offset)) * 1000.0 / kRate;
-    if ((!late || std::abs(behind) < std::abs(*late)) &&
-        std::abs(recording[2 * at] - song[2 * offset]) <= kSameSample &&
-        !FirstDifference(recording, at, std::span(song).subspan(2 * offset), kRate / 20)) {
-      late = behind;
-    }
-  }
-  return late;
-}
-
-// How many lines of the player's standard error hold `text`.
-std::size_t LinesWith(const fs::path& file, std::string_view text) {
-  std::ifstream in(file);
-  std::size_t count = 0;
-  for (std::string line; std::getline(in, line);) {
-    count += line.find(text) != std::string::npos ? 1 : 0;
-  }
-  return count;
 }
 
 // A server to play through: its kind, and for PipeWire the quantum its graph
@@ -159,9 +131,28 @@ class PulseOutputTest : public ::testing::TestWithParam<ServerSetting> {
   // cycle.
   static constexpr std::size_t kRecordingPiece = 1024;
 
-  MonitorRecorder Record() const {
-    return {"unix:" + server_->Socket().string(), std::string(kMonitorName), kRecordingPiece};
+  MonitorRecorder Record(std::string_view monitor = kMonitorName) const {
+    return {"unix:" + server_->Socket().string(), std::string(monitor), kRecordingPiece};
   }
+
+  // The most the sink takes at once: the graph's quantum on PipeWire (its
+  // own is the recorder's piece), the null sink's block of the latency the
+  // player asks for on PulseAudio.
+  std::size_t SinkQuantum() const {
+    if (GetParam().quantum != 0) return GetParam().quantum;
+    return GetParam().kind == SoundServerKind::PipeWire ? kRecordingPiece : 2048;
+  }
+
+  // How far from its clock a song may stand once it is heard again: the
+  // listener's place is known to within what the sink takes at once, the
+  // recording's time stamps to within one of its pieces, and a new stream
+  // takes a while of the server's own to start (PipeWire's session manager
+  // links it; on a loaded machine up to a few tens of milliseconds), which
+  // the player cannot know ahead.
+  milliseconds ClockWindow() const {
+    return milliseconds(1000 * (SinkQuantum() + kRecordingPiece) / kRate) + kStreamStart;
+  }
+  static constexpr milliseconds kStreamStart{50};
 
   // Starts the player process and its start-up, as the program does before
   // its first song: from then on its stream runs, silent.
@@ -384,19 +375,19 @@ TEST_P(PulseOutputTest, TheServerKilledAndStartedAgainBringsTheSongBackInTime) {
   const std::size_t heard = WaitUntilAudible(after);
   RecordFor(after, milliseconds(300));
   const auto samples = after.Samples();
+  Keep("recording.raw", samples);
   // Where the song stands 100 ms after it is heard again, against where the
   // clock puts it: it kept time while no server was there.
   const std::size_t at = heard + kRate / 10;
   const double expected = std::chrono::duration<double>(after.TimeOf(at) - songClock).count() * kRate;
-  const auto late = LateBehindItsClock(samples, at, 0, expected);
-  ASSERT_TRUE(late) << "the song did not come back within half a second of its place";
-  const double allowed = 150.0 + static_cast<double>(QuantumSlack().count());
-  EXPECT_LT(std::abs(*late), allowed) << "the song came back " << *late << " ms behind its clock";
+  const auto late = LateBehindItsClock(samples, at, 0, expected, ClockWindow());
+  ASSERT_TRUE(late) << "the song did not come back within " << ClockWindow().count() << " ms of its clock";
   EXPECT_EQ(player_->Answers(), "ready\nstarted\n") << "the player said something";
   // One line for the loss and one for the return, in the program's words.
   EXPECT_EQ(LinesWith(folder_ / "player.err", "Ombrel '99: the sound server went away ("), 1U);
   EXPECT_EQ(LinesWith(folder_ / "player.err", "Ombrel '99: the sound server is back after "), 1U);
-  std::cout << "[   NOTE   ] the song came back " << *late << " ms behind its clock\n";
+  std::cout << "[   NOTE   ] the song came back " << *late << " ms behind its clock (window " << ClockWindow().count()
+            << " ms)\n";
 }
 
 // A click while the server is away, or just back, or playing again, is a
@@ -409,7 +400,7 @@ TEST_P(PulseOutputTest, AClickAroundALossOfTheServerStartsTheSongInTime) {
     Moment moment;
   };
   for (const Case& c :
-       {Case{"while the server is away", Moment::WhileAway}, Case{"as the server comes back", Moment::JustBack},
+       {Case{"while the server is away", Moment::WhileAway}, Case{"as the new stream comes up", Moment::JustBack},
         Case{"once the stream plays again", Moment::PlayingAgain}}) {
     SCOPED_TRACE(c.name);
     answers_ = 0;
@@ -429,11 +420,13 @@ TEST_P(PulseOutputTest, AClickAroundALossOfTheServerStartsTheSongInTime) {
     std::this_thread::sleep_for(milliseconds(500));
     server_->Start();
     const auto backAt = SongPlayerProcess::Clock::now();
+    ASSERT_TRUE(PollUntil([&] { return server_->PlaybackStreams() > 0; }, kTimeout, milliseconds(2)))
+        << "the player never came back to the server";
     if (c.moment == Moment::JustBack) {
+      // The player's new stream is there: the click lands as it takes the
+      // song up from the clock.
       clicked = Command("start 1");
     }
-    ASSERT_TRUE(PollUntil([&] { return server_->PlaybackStreams() > 0; }, kTimeout))
-        << "the player never came back to the server";
     const auto after = Record();
     WaitUntilAudible(after);
     if (c.moment == Moment::PlayingAgain) {
@@ -446,12 +439,15 @@ TEST_P(PulseOutputTest, AClickAroundALossOfTheServerStartsTheSongInTime) {
     // Where the clicked song stands 200 ms before the recording's end.
     const std::size_t at = samples.size() / 2 - kRate / 5;
     const double expected = std::chrono::duration<double>(after.TimeOf(at) - *clicked).count() * kRate;
-    const auto late = LateBehindItsClock(samples, at, 1, expected);
-    ASSERT_TRUE(late) << "the clicked song is not within half a second of its place";
-    // A change on a playing stream is heard about 60 ms after the click at
-    // the server's own quantum.
-    const double allowed = 150.0 + static_cast<double>(QuantumSlack().count());
-    EXPECT_LT(std::abs(*late), allowed) << "the clicked song plays " << *late << " ms behind its clock";
+    // A change on a playing stream is heard after what the sink reads ahead
+    // and the quantum it takes before the rewrite lands; on a stream that
+    // has only just come up, before its steps are known, the sink is taken
+    // to read as far ahead as a desktop's largest quantum.
+    const auto window =
+        milliseconds(150) + QuantumSlack() +
+        (c.moment == Moment::JustBack ? milliseconds(1000 * ReadSteps::kUnknownQuantum / kRate) : milliseconds(0));
+    const auto late = LateBehindItsClock(samples, at, 1, expected, window);
+    ASSERT_TRUE(late) << "the clicked song is not within " << window.count() << " ms of its place";
     EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\n") << "the player said something";
     EXPECT_TRUE(player_->Process().Running()) << "the player ended";
     std::cout << "[   NOTE   ] clicked " << c.name << " ("
@@ -467,6 +463,129 @@ INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest, ::testing::ValuesIn(kServerSe
   const std::string kind(NameOf(setting.param.kind));
   return setting.param.quantum == 0 ? kind : kind + "AtQuantum" + std::to_string(setting.param.quantum);
 });
+
+// Whether `recording`, where it departs from `song` (which begins at frame
+// `start`, departing `departure` frames in), holds the song's whole fade-out:
+// each of its frames the song's own times the ramp, down to silence. The
+// departure is found a frame or two into the fade, where the ramp first
+// takes a sample further than the same-sample tolerance.
+testing::AssertionResult HoldsTheWholeFade(std::span<const float> recording, std::size_t start,
+                                           std::span<const float> song, std::size_t departure) {
+  constexpr float kTolerance = 1e-5F;
+  for (std::size_t back = 0; back <= 8 && back <= departure; ++back) {
+    const std::size_t fade = departure - back;
+    bool whole = 2 * (start + fade + kRamp) <= recording.size() && 2 * (fade + kRamp) <= song.size();
+    for (std::size_t frame = 0; whole && frame < kRamp; ++frame) {
+      const float gain = Mixer::ReplayGain(frame + 1);
+      for (std::size_t channel = 0; channel < 2; ++channel) {
+        const float expected = song[2 * (fade + frame) + channel] * gain;
+        whole = whole && std::abs(recording[2 * (start + fade + frame) + channel] - expected) <= kTolerance;
+      }
+    }
+    if (whole) {
+      return testing::AssertionSuccess();
+    }
+  }
+  return testing::AssertionFailure() << "the song departs " << Ms(departure)
+                                     << " in without its whole fade-out: the close was cut";
+}
+
+// The program's end while a song plays, on sinks that read further and
+// further ahead (a PipeWire graph at about 50, 200 and 400 ms, as USB and
+// Bluetooth devices make it run): the close waits as long as the sink needs,
+// so the whole fade-out is heard and then silence, and nothing is said.
+class CloseAtSinkLatencyTest : public PulseOutputTest {};
+
+TEST_P(CloseAtSinkLatencyTest, TheWholeFadeIsHeardAndThenSilence) {
+  const auto recorder = Record();
+  StartPlayer();
+  Command("start 0");
+  const std::size_t audible = WaitUntilAudible(recorder);
+  RecordFor(recorder, milliseconds(800) + QuantumSlack());
+  player_->Send("quit");
+  const auto status = player_->Process().WaitForExit(kTimeout);
+  ASSERT_TRUE(status && status->Clean()) << "the player did not end cleanly";
+  // Longer than the queue and the sink: whatever was queued before the
+  // close would have played by then.
+  RecordFor(recorder, milliseconds(800) + QuantumSlack());
+  const auto samples = recorder.Samples();
+  Keep("recording.raw", samples);
+  const auto song = OfflineRender(0, 6.0);
+  const auto start = FindStart(samples, song, audible > 64 ? audible - 64 : 0);
+  ASSERT_TRUE(start) << "the song does not begin as rendered";
+  const auto departure = FirstDifference(samples, *start, song, samples.size() / 2);
+  ASSERT_TRUE(departure) << "the song never stopped";
+  EXPECT_TRUE(HoldsTheWholeFade(samples, *start, song, *departure));
+  const std::size_t fadeEnd = *start + *departure + 2 * kRamp;
+  const auto after = FirstAudible(samples, fadeEnd);
+  EXPECT_FALSE(after) << "sound " << Ms(*after - fadeEnd) << " after the fade-out";
+  EXPECT_EQ(LinesWith(folder_ / "player.err", "Ombrel '99: "), 0U) << "the player said something";
+  std::cout << "[   NOTE   ] the fade-out began " << Ms(*departure) << " into the song\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphs, CloseAtSinkLatencyTest,
+                         ::testing::Values(ServerSetting{SoundServerKind::PipeWire, 2048},
+                                           ServerSetting{SoundServerKind::PipeWire, 8192},
+                                           ServerSetting{SoundServerKind::PipeWire, 16384}),
+                         [](const auto& setting) {
+                           return "PipeWireAtQuantum" + std::to_string(setting.param.quantum);
+                         });
+
+// The stream moved to another sink while a song plays, as when headphones
+// are plugged in or the user picks another output: on PulseAudio a second
+// null sink, on PipeWire one whose graph runs at 4096 frames. What the
+// output learned of the first sink is learned anew, so a change and a close
+// on the second are as clean as on the first.
+class MovedStreamTest : public PulseOutputTest {};
+
+TEST_P(MovedStreamTest, AChangeAndACloseAfterAMoveAreClickFree) {
+  server_->AddSink("other", 4096);
+  const auto recorder = Record("other.monitor");
+  StartPlayer();
+  Command("start 0");
+  ASSERT_TRUE(PollUntil([&] { return server_->PlaybackStreams() > 0; }, kTimeout));
+  std::this_thread::sleep_for(milliseconds(500));
+  ASSERT_EQ(server_->MoveStreams("other"), 1);
+  const std::size_t audible = WaitUntilAudible(recorder);
+  RecordFor(recorder, milliseconds(500));
+  Command("start 1");
+  RecordFor(recorder, milliseconds(900));
+  Command("close");
+  RecordFor(recorder, milliseconds(800) + milliseconds(1000 * 4096 / kRate));
+  const auto samples = recorder.Samples();
+  Keep("recording.raw", samples);
+  // The first song arrives on the new sink from wherever it had got to.
+  const auto first = OfflineRender(0, 4.0);
+  const auto second = OfflineRender(1, 3.0);
+  const auto firstAt =
+      test::FindStart(first, std::span(samples).subspan(2 * audible), 0, first.size() / 2 - kRate / 10, kSameSample);
+  ASSERT_TRUE(firstAt) << "the first song does not go on as rendered on the new sink";
+  const auto firstDeparture =
+      FirstDifference(samples, audible, std::span(first).subspan(2 * *firstAt), samples.size() / 2);
+  ASSERT_TRUE(firstDeparture) << "the first song never stopped";
+  EXPECT_GE(*firstDeparture, static_cast<std::size_t>(kRate * 4 / 10))
+      << "the first song departs " << Ms(*firstDeparture) << " after the move";
+  const auto secondStart = FindStart(samples, second, audible + *firstDeparture);
+  ASSERT_TRUE(secondStart) << "the second song never started from its beginning";
+  const auto secondDeparture = FirstDifference(samples, *secondStart, second, samples.size() / 2);
+  ASSERT_TRUE(secondDeparture) << "the second song never stopped";
+  EXPECT_TRUE(HoldsTheWholeFade(samples, *secondStart, second, *secondDeparture));
+  const auto between = FirstAudible(std::span(samples).first(2 * *secondStart), audible + *firstDeparture + 2 * kRamp);
+  EXPECT_FALSE(between) << "sound between the first song's fade-out and the second song";
+  const std::size_t fadeEnd = *secondStart + *secondDeparture + 2 * kRamp;
+  const auto after = FirstAudible(samples, fadeEnd);
+  EXPECT_FALSE(after) << "sound " << Ms(*after - fadeEnd) << " after the close's fade-out";
+  const float songStep =
+      std::max(LargestStep(std::span(first).first(2 * 2 * kRate)), LargestStep(std::span(second).first(2 * kRate)));
+  EXPECT_LE(LargestStep(std::span(samples).subspan(2 * (audible + kRate / 10))), songStep * 1.5F)
+      << "a click at the change or the close";
+  EXPECT_EQ(player_->Answers(), "ready\nstarted\nstarted\nclosed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, MovedStreamTest,
+                         ::testing::Values(ServerSetting{SoundServerKind::PulseAudio},
+                                           ServerSetting{SoundServerKind::PipeWire}),
+                         [](const auto& setting) { return std::string(NameOf(setting.param.kind)); });
 
 TEST(NoSoundServer, TheAudioFailureMessageComes) {
   const fs::path folder = fs::temp_directory_path() / ("ombrel-no-server-" + std::to_string(::getpid()));

@@ -28,6 +28,7 @@
 #include "testing/recording_checks.h"
 #include "testing/song_player_process.h"
 #include "testing/sound_servers.h"
+#include "tests/pulse/song_clock.h"
 
 namespace ombrel::test {
 namespace {
@@ -216,19 +217,40 @@ TEST_F(PulsePlayerTest, PlaybackComesBackBySelfWhenTheServerReturns) {
   std::cout << "[   NOTE   ] playback came back " << after * 1000 << " ms after the server\n";
 }
 
-TEST_F(PulsePlayerTest, ASongStartWhileTheServerIsGoneGivesTheAudioFailureMessage) {
+// A click while the server is away is a song change like any other, as on
+// the player's own output: SDL goes on calling the lost device at its pace,
+// so the clicked song keeps its clock, and the watcher's new device takes it
+// up once the server is back. No message.
+TEST_F(PulsePlayerTest, AClickDuringALossIsHeardFromItsPlaceOnceItIsBack) {
   StartPlayer();
   player_->Send("start 0");
   WaitForAnswers(2);
   server_->Kill();
-  // SDL notices the lost server at its next write.
+  // SDL finds the server gone at its next write, a buffer (213 ms) later at
+  // the most.
   std::this_thread::sleep_for(milliseconds(300));
-  player_->Send("start 1");
-  WaitForAnswers(4);
-  EXPECT_TRUE(
-      PlayerOutput().starts_with("ready\nstarted\nmessage: MIDAS error: No audio output device could be opened ("))
-      << PlayerOutput();
-  EXPECT_TRUE(PlayerOutput().ends_with("stopped\n")) << PlayerOutput();
+  const auto clicked = player_->Send("start 1");
+  WaitForAnswers(3);
+  // The server stays away for a while, as a restarting one does.
+  std::this_thread::sleep_for(milliseconds(500));
+  server_->Start();
+  ASSERT_TRUE(PollUntil([&] { return server_->PlaybackStreams() > 0; }, kTimeout, milliseconds(5)))
+      << "the player never came back to the server";
+  const auto recorder = Record();
+  std::this_thread::sleep_for(milliseconds(1000));
+  const auto recording = recorder->Samples();
+  ASSERT_TRUE(FirstAudible(recording)) << "the clicked song is not heard";
+  // Where the clicked song stands 200 ms before the recording's end, against
+  // its clock: within the device's buffers, two of 213 ms.
+  const std::size_t at = recording.size() / 2 - kRate / 5;
+  const double expected = std::chrono::duration<double>(recorder->TimeOf(at) - clicked).count() * kRate;
+  const auto late = LateBehindItsClock(recording, at, 1, expected, milliseconds(450));
+  EXPECT_TRUE(late) << "the clicked song is not heard from its place";
+  EXPECT_EQ(PlayerOutput(), "ready\nstarted\nstarted\n") << "the player said something";
+  EXPECT_TRUE(Player().Running()) << "the player ended";
+  if (late) {
+    std::cout << "[   NOTE   ] the clicked song is heard " << *late << " ms behind its clock\n";
+  }
 }
 
 }  // namespace
