@@ -9,8 +9,8 @@
 #include <regex>
 #include <vector>
 
+#include "testing/scaled_reference.h"
 #include "ui/picture_scaling.h"
-#include "ui/rgb565.h"
 
 namespace ombrel::wayland {
 namespace {
@@ -200,23 +200,11 @@ std::string WaylandCompositor::Log() const {
 e2e::RgbImage ShownAt(const e2e::RgbImage& picture, ui::Size window) {
   constexpr ui::Size kMode{640, 480};
   if (window == kMode) return picture.Crop({0, 0, kMode.width, kMode.height});
-  ui::Image16 screen(picture.width, picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) {
-      const ui::Rgb888 c = picture.At(x, y);
-      screen.At(x, y) = ui::ToRgb565(c.r, c.g, c.b);
-    }
-  const ui::PictureFit fit = ui::FitPicture(kMode, window);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
-  ui::DrawScaled(screen, fit, {0, 0, window.width, window.height}, {pixels.data(), window.width});
+  const ui::Rect d = ui::FitPicture(kMode, window).destination;
   e2e::RgbImage shown(window.width, window.height);
-  for (int y = 0; y < window.height; ++y)
-    for (int x = 0; x < window.width; ++x) {
-      const std::uint32_t p =
-          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + static_cast<std::size_t>(x)];
-      shown.At(x, y) = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                        static_cast<std::uint8_t>(p)};
-    }
+  test::DrawReference(
+      kMode, {d.width, d.height}, [&](int x, int y) { return picture.At(x, y); },
+      [&](int x, int y, ui::Rgb888 c) { shown.At(d.left + x, d.top + y) = c; });
   return shown;
 }
 

@@ -67,7 +67,9 @@ class WaylandCompositor {
 // What a full-screen window of `window` pixels shows of `picture` (the
 // 674 x 518 window the program draws, of which the top-left 640 x 480 is
 // shown): the same picture unscaled where the window has the mode's size,
-// else scaled as the program scales it, with its bars.
+// else the picture scaled by the reference of testing/scaled_reference.h
+// (compare with Match::Scaled), with its bars. A window no smaller than the
+// picture.
 e2e::RgbImage ShownAt(const e2e::RgbImage& picture, ui::Size window);
 
 }  // namespace ombrel::wayland

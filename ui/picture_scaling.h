@@ -30,8 +30,8 @@ PictureFit FitPicture(Size picture, Size window);
 // window pixel's centre; nothing on the bars.
 std::optional<Point> WindowToPicture(const PictureFit& fit, Point window);
 
-// The window pixels whose colour a change of `area` of the picture can reach,
-// the smoothing's reach included; empty when `area` lies off the picture.
+// The window pixels whose colour a change of `area` of the picture can reach;
+// empty when `area` lies off the picture.
 Rect PictureToWindow(const PictureFit& fit, Rect area);
 
 // A 32-bit pixel in the layout of SDL's ARGB8888 and RGB888: 0xFFRRGGBB.
@@ -45,11 +45,15 @@ struct PixelRows32 {
 };
 
 // Draws `area` of the window: the bars black, the picture (the top-left
-// `fit.picture` of `source`) scaled as a CRT shows a low mode: each pixel
-// repeated the largest whole number of times that fits, and that image
-// smoothed to the final size, so pixels stay sharp and only their borders
-// blend. Each window pixel depends on its position alone, so redrawing part
-// of the window gives the same pixels as redrawing all of it.
+// `fit.picture` of `source`) scaled as a CRT shows a low mode, sharp: each
+// window pixel is the picture pixels it covers, each weighted by the share of
+// the window pixel's area it covers. A window pixel inside one picture pixel
+// shows it unchanged, so only where two picture pixels meet is anything
+// blended, at every scale, and a whole multiple repeats each pixel exactly.
+// (A picture shown smaller than its own size blends the two picture pixels
+// about each window pixel's centre.) Each window pixel depends on its
+// position alone, so redrawing part of the window gives the same pixels as
+// redrawing all of it.
 void DrawScaled(const Image16& source, const PictureFit& fit, Rect area, PixelRows32 out);
 
 }  // namespace ui

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <optional>
 #include <vector>
 
 #include "testing/print_geometry.h"
+#include "testing/scaled_reference.h"
 #include "ui/picture_scaling.h"
 #include "ui/rgb565.h"
 
 namespace ui::testing {
+
+namespace test = ombrel::test;
 namespace {
 
 constexpr Size kPicture{640, 480};
@@ -214,21 +219,66 @@ TEST(PictureScaling, AChangedPixelReachesNoWindowPixelOutsideItsArea) {
   }
 }
 
-TEST(PictureScaling, AnEdgeStaysSharpAtEverySize) {
-  // Black left of column 320 and white from it on: at every size the edge
-  // blends across at most two window pixels, however large the picture.
-  Image16 source(640, 480, 0);
-  Fill(source, {320, 0, 320, 480}, 0xFFFF);
-  for (const FitCase& c : kFits) {
-    const PictureFit fit = FitPicture(kPicture, c.window);
+// One-pixel stripes both ways: red in every other column, green in every
+// other row, so a window pixel's red tells how it took the columns and its
+// green how it took the rows.
+Image16 Stripes() {
+  Image16 image(640, 480, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.At(x, y) = static_cast<std::uint16_t>((x % 2 != 0 ? 0xF800 : 0) | (y % 2 != 0 ? 0x07E0 : 0));
+  return image;
+}
+
+TEST(PictureScaling, EachWindowPixelIsThePictureWeightedByTheAreaItCovers) {
+  // The screens people have, and one on its side.
+  const Size sizes[] = {{1024, 768}, {1280, 800}, {1366, 768}, {1920, 1080}, {3840, 2160}, {800, 1280}};
+  const Image16 source = Stripes();
+  for (const Size window : sizes) {
+    const PictureFit fit = FitPicture(kPicture, window);
+    const Rect& d = fit.destination;
     const Window32 drawn = DrawWhole(source, fit);
-    const int y = fit.destination.top + fit.destination.height / 2;
-    int between = 0;
-    for (int x = fit.destination.left; x < fit.destination.Right(); ++x) {
-      const std::uint32_t p = drawn.At(x, y);
-      if (p != kOpaqueBlack && p != 0xFFFFFFFFU) ++between;
-    }
-    EXPECT_LE(between, 2) << c.name;
+    const std::string name = std::to_string(window.width) + "x" + std::to_string(window.height);
+    const auto columns = test::CoverageOfRun(kPicture.width, d.width);
+    const auto rows = test::CoverageOfRun(kPicture.height, d.height);
+    int sharpColumns = 0, sharpRows = 0, blendedColumns = 0, blendedRows = 0;
+    test::DrawReference(
+        kPicture, {d.width, d.height}, [&](int x, int y) { return FromRgb565(source.At(x, y)); },
+        [&](int x, int y, Rgb888 expected) {
+          const std::uint32_t p = drawn.At(d.left + x, d.top + y);
+          const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF);
+          const bool sharpColumn = columns[static_cast<std::size_t>(x)].size() == 1;
+          const bool sharpRow = rows[static_cast<std::size_t>(y)].size() == 1;
+          // Inside one picture pixel the window pixel is that pixel exactly;
+          // elsewhere the blend is the covered areas' within the rounding.
+          if (sharpColumn) {
+            ASSERT_EQ(r, expected.r) << name << ": a column inside one picture pixel at (" << x << "," << y << ")";
+          } else {
+            ASSERT_NEAR(r, expected.r, test::kScaledLevelsOff) << name << " at (" << x << "," << y << ")";
+          }
+          if (sharpRow) {
+            ASSERT_EQ(g, expected.g) << name << ": a row inside one picture pixel at (" << x << "," << y << ")";
+          } else {
+            ASSERT_NEAR(g, expected.g, test::kScaledLevelsOff) << name << " at (" << x << "," << y << ")";
+          }
+          if (y == 0) {
+            sharpColumns += sharpColumn ? 1 : 0;
+            blendedColumns += r != 0 && r != 255 ? 1 : 0;
+          }
+          if (x == 0) {
+            sharpRows += sharpRow ? 1 : 0;
+            blendedRows += g != 0 && g != 255 ? 1 : 0;
+          }
+        });
+    if (HasFatalFailure()) return;
+    // The share of the columns that blend two picture pixels; one that
+    // straddles a border by less than half a 256th of its width shows one.
+    EXPECT_LE(blendedColumns, d.width - sharpColumns) << name;
+    EXPECT_LE(blendedRows, d.height - sharpRows) << name;
+    const double scale = static_cast<double>(d.width) / kPicture.width;
+    std::printf("%s: the picture %dx%d at %.4gx, blended columns %.1f %%, blended rows %.1f %%\n", name.c_str(),
+                d.width, d.height, scale, 100.0 * blendedColumns / d.width, 100.0 * blendedRows / d.height);
+    RecordProperty(name + "_blended_columns_percent", std::to_string(100.0 * blendedColumns / d.width));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "testing/print_geometry.h"
 #include "testing/wayland_compositor.h"
@@ -26,6 +27,29 @@ using ombrel::e2e::RgbImage;
 using std::chrono::seconds;
 
 constexpr const char* kTitle = "scaling under test";
+
+// What the program draws of `picture` in a window of `window` pixels when
+// that is smaller than the picture, which only a full-screen output under
+// 640 x 480 gives: the scaler's own blend, which its unit tests pin down.
+RgbImage ShownSmaller(const RgbImage& picture, Size window) {
+  Image16 screen(picture.width, picture.height);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb888 c = picture.At(x, y);
+      screen.At(x, y) = ToRgb565(c.r, c.g, c.b);
+    }
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+  DrawScaled(screen, FitPicture({640, 480}, window), {0, 0, window.width, window.height}, {pixels.data(), window.width});
+  RgbImage shown(window.width, window.height);
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) +
+                                     static_cast<std::size_t>(x)];
+      shown.At(x, y) = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                        static_cast<std::uint8_t>(p)};
+    }
+  return shown;
+}
 
 // A picture whose neighbouring pixels all differ, in the program's window size.
 Image16 Pattern() {
@@ -136,7 +160,7 @@ TEST_F(SdlScalingOnXvfb, TheWindowsSizeDecidesHowThePictureIsShownAndWhereThePoi
   // Square: the picture 480 x 360 between bars 60 pixels high.
   ResizeWindow({480, 480});
   ASSERT_TRUE(RedrawsAt(platform, {480, 480}, framebuffer)) << "no redraw at the new size";
-  EXPECT_TRUE(ScreenShows({480, 480}, ombrel::wayland::ShownAt(picture, {480, 480})));
+  EXPECT_TRUE(ScreenShows({480, 480}, ShownSmaller(picture, {480, 480})));
   EXPECT_TRUE(LandsAt(platform, {240, 240}, Point{320, 240}));
   EXPECT_TRUE(LandsAt(platform, {100, 30}, kOffWindow)) << "on the bar above the picture";
   EXPECT_TRUE(LandsAt(platform, {479, 419}, Point{639, 479}));
@@ -146,7 +170,7 @@ TEST_F(SdlScalingOnXvfb, TheWindowsSizeDecidesHowThePictureIsShownAndWhereThePoi
   const Rect title{181, 112, 279, 35};
   Fill(changed, title, 0xFFFF);
   platform.Present(changed, {&title, 1});
-  EXPECT_TRUE(ScreenShows({480, 480}, ombrel::wayland::ShownAt(Widened(changed), {480, 480})));
+  EXPECT_TRUE(ScreenShows({480, 480}, ShownSmaller(Widened(changed), {480, 480})));
 
   // The size the window was made with: where an X server switches the mode
   // for real and no window manager runs, the window keeps it, and the mode
