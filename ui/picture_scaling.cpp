@@ -153,6 +153,18 @@ std::optional<Point> WindowToPicture(const PictureFit& fit, Point window) {
                ScaleDown(2 * (window.y - d.top) + 1, fit.picture.height, 2 * std::int64_t{d.height})};
 }
 
+Point NearestPicturePixel(const PictureFit& fit, Point window) {
+  const Rect& d = fit.destination;
+  if (d.IsEmpty()) return {0, 0};
+  const Point inside{std::clamp(window.x, d.left, d.Right() - 1), std::clamp(window.y, d.top, d.Bottom() - 1)};
+  return WindowToPicture(fit, inside).value_or(Point{0, 0});
+}
+
+Point PointerInPicture(const PictureFit& fit, PlatformEvent::Type type, Point window) {
+  if (type == PlatformEvent::Type::PointerMove) return NearestPicturePixel(fit, window);
+  return WindowToPicture(fit, window).value_or(kOffWindow);
+}
+
 Rect PictureToWindow(const PictureFit& fit, Rect area) {
   const Rect changed = Intersect(area, {0, 0, fit.picture.width, fit.picture.height});
   if (changed.IsEmpty()) return {};
@@ -188,6 +200,40 @@ void DrawScaled(const Image16& source, const PictureFit& fit, Rect area, PixelRo
     }
     for (std::size_t i = 0; i < columns.size(); ++i) pixel[i] = kOpaqueBlack | Blend(upper[i], lower[i], t.weight);
   }
+}
+
+int PointerScale(const PictureFit& fit) {
+  if (fit.picture.width <= 0 || fit.picture.height <= 0) return 1;
+  const Rect& d = fit.destination;
+  return std::max(1, std::min(d.width / fit.picture.width, d.height / fit.picture.height));
+}
+
+CursorShape ScaleCursor(const CursorShape& shape, int times) {
+  if (times <= 1) return shape;
+  CursorShape scaled;
+  scaled.width = shape.width * times;
+  scaled.height = shape.height * times;
+  // The middle of the repeated hot-spot pixel, so that the pointer's place
+  // maps back to the hot-spot pixel of the picture-sized shape.
+  scaled.hotX = shape.hotX * times + times / 2;
+  scaled.hotY = shape.hotY * times + times / 2;
+  const std::size_t bytes = static_cast<std::size_t>(scaled.RowBytes()) * static_cast<std::size_t>(scaled.height);
+  // Transparent where nothing is set: and 1, xor 0.
+  scaled.andMask.assign(bytes, 0xFF);
+  scaled.xorMask.assign(bytes, 0x00);
+  const auto set = [&](std::vector<std::uint8_t>& mask, int x, int y, bool bit) {
+    std::uint8_t& byte = mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(scaled.RowBytes()) +
+                              static_cast<std::size_t>(x / 8)];
+    const auto flag = static_cast<std::uint8_t>(0x80U >> (x % 8));
+    byte = static_cast<std::uint8_t>(bit ? (byte | flag) : (byte & ~flag));
+  };
+  for (int y = 0; y < scaled.height; ++y) {
+    for (int x = 0; x < scaled.width; ++x) {
+      set(scaled.andMask, x, y, shape.AndBit(x / times, y / times));
+      set(scaled.xorMask, x, y, shape.XorBit(x / times, y / times));
+    }
+  }
+  return scaled;
 }
 
 }  // namespace ui

@@ -2,7 +2,9 @@
 // full-screen window is larger than the display mode the program asked for
 // (a Wayland compositor that gives the output's own size) gets the picture
 // scaled to the largest size that keeps its shape, centred, with black bars.
-// Pure: no SDL, so the mapping and the pixels are tested offline.
+// The pointer is read back in the picture's own pixels, and drawn at the
+// picture's scale. Pure: no SDL, so the mapping and the pixels are tested
+// offline, and every platform that shows the picture scaled shares them.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 
 #include "ui/geometry.h"
 #include "ui/image.h"
+#include "ui/platform.h"
+#include "ui/resource_formats.h"
 
 namespace ui {
 
@@ -29,6 +33,17 @@ PictureFit FitPicture(Size picture, Size window);
 // The picture's pixel under a window pixel: the one whose area holds the
 // window pixel's centre; nothing on the bars.
 std::optional<Point> WindowToPicture(const PictureFit& fit, Point window);
+
+// The picture's pixel nearest to a window pixel: the one under it, and for a
+// pixel on a bar the nearest one of the picture's edge.
+Point NearestPicturePixel(const PictureFit& fit, Point window);
+
+// Where a pointer event at a window pixel lands in the picture, as on a
+// screen of the picture's own size, whose edge the pointer cannot pass: a
+// move onto a bar is a move to the nearest pixel of the picture's edge (so a
+// lit title unlights there as at the screen's edge), and a press or a release
+// on a bar lands off the window (kOffWindow), where it hits nothing.
+Point PointerInPicture(const PictureFit& fit, PlatformEvent::Type type, Point window);
 
 // The window pixels whose colour a change of `area` of the picture can reach;
 // empty when `area` lies off the picture.
@@ -55,5 +70,14 @@ struct PixelRows32 {
 // position alone, so redrawing part of the window gives the same pixels as
 // redrawing all of it.
 void DrawScaled(const Image16& source, const PictureFit& fit, Rect area, PixelRows32 out);
+
+// The whole multiple the pointer is drawn at over the picture: the largest
+// that is no larger than the picture's scale, and at least 1.
+int PointerScale(const PictureFit& fit);
+
+// A pointer shape drawn `times` as large, each pixel repeated (no smoothing,
+// as the system's pointers are); its hot spot is the middle of the repeated
+// hot-spot pixel.
+CursorShape ScaleCursor(const CursorShape& shape, int times);
 
 }  // namespace ui

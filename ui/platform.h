@@ -46,7 +46,8 @@ struct PlatformEvent {
   };
   Type type = Type::PointerMove;
   // Pointer events: in window coordinates; where the platform shows the
-  // picture scaled, in the picture's, and kOffWindow on the bars around it.
+  // picture scaled, in the picture's: a move on the bars around it at the
+  // nearest pixel of its edge, a press or a release there at kOffWindow.
   Point position;
   MouseButton button = MouseButton::Left;
   bool doubleClick = false;  // the second press of a double click

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -143,7 +144,11 @@ struct SdlPlatform::State {
   VideoSubsystem video;
   const Uint32 endNoticeEvent = SDL_RegisterEvents(1);
   EndNoticeWatcher watcher{endNoticeEvent};
-  std::map<const CursorShape*, CursorPtr> cursors;
+  // Each pointer shape as made for SDL, at each whole multiple it was drawn
+  // at; the shape the program set, and the multiple it is drawn at now.
+  std::map<std::pair<const CursorShape*, int>, CursorPtr> cursors;
+  const CursorShape* pointerShape = nullptr;
+  int pointerScale = 1;
   std::optional<MainWindow> window;
 
   // The window's size as it was made, and the size the scaled picture was
@@ -169,6 +174,27 @@ struct SdlPlatform::State {
     SDL_GetWindowSize(w, &size.width, &size.height);
     if (size == Size{mode.w, mode.h} || size == madeAt) return std::nullopt;
     return FitPicture({mode.w, mode.h}, size);
+  }
+
+  // The pointer drawn at `scale` times its size, made for SDL once.
+  void ShowPointer(const CursorShape* shape, int scale) {
+    pointerShape = shape;
+    pointerScale = scale;
+    if (shape == nullptr) {
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      return;
+    }
+    auto [it, added] = cursors.try_emplace({shape, scale}, nullptr);
+    if (added) it->second = CreateSdlCursor(scale == 1 ? *shape : ScaleCursor(*shape, scale));
+    SDL_SetCursor(it->second ? it->second.get() : SDL_GetDefaultCursor());
+  }
+
+  // The pointer goes with the picture's scale: a window of a new size may
+  // need it larger or smaller.
+  void FollowPictureScale(const std::optional<PictureFit>& fit) {
+    const int scale = fit ? PointerScale(*fit) : 1;
+    if (scale != pointerScale && pointerShape != nullptr) ShowPointer(pointerShape, scale);
+    pointerScale = scale;
   }
 };
 
@@ -294,7 +320,9 @@ void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirt
   if (window == nullptr) return;
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) return;
-  if (std::optional<PictureFit> fit = state_->ScaledFit()) {
+  std::optional<PictureFit> fit = state_->ScaledFit();
+  state_->FollowPictureScale(fit);
+  if (fit) {
     // The surface is the window's size as SDL last heard it.
     *fit = FitPicture(fit->picture, {target->w, target->h});
     const bool newSize = state_->scaledFor != fit->window;
@@ -358,7 +386,7 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
     if (!event) continue;
     if (IsPointerEvent(event->type))
       if (const std::optional<PictureFit> fit = state_->ScaledFit())
-        event->position = WindowToPicture(*fit, event->position).value_or(kOffWindow);
+        event->position = PointerInPicture(*fit, event->type, event->position);
     // Another program destroyed the main window: SDL must leave that window
     // alone from now on.
     if (e.type == SDL_SYSWMEVENT && state_->window &&
@@ -383,13 +411,8 @@ void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text,
 }
 
 void SdlPlatform::SetPointerShape(const CursorShape* shape) {
-  if (shape == nullptr) {
-    SDL_SetCursor(SDL_GetDefaultCursor());
-    return;
-  }
-  auto [it, added] = state_->cursors.try_emplace(shape, nullptr);
-  if (added) it->second = CreateSdlCursor(*shape);
-  SDL_SetCursor(it->second ? it->second.get() : SDL_GetDefaultCursor());
+  const std::optional<PictureFit> fit = state_->ScaledFit();
+  state_->ShowPointer(shape, fit ? PointerScale(*fit) : 1);
 }
 
 void SdlPlatform::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

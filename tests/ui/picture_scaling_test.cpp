@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "testing/print_geometry.h"
@@ -124,6 +124,72 @@ TEST(PictureScaling, EachWindowPixelShowsOnePicturePixelOrABar) {
     const PictureFit fit = FitPicture(kPicture, c.window);
     EXPECT_EQ(WindowToPicture(fit, c.at), c.picture)
         << c.window.width << "x" << c.window.height << ", " << c.where << " (" << c.at.x << "," << c.at.y << ")";
+  }
+}
+
+// Pointer events on the bars: a move lands on the nearest pixel of the
+// picture's edge, a press or a release nowhere.
+struct PointerCase {
+  Size window;
+  Point at;
+  Point move, press;
+  const char* where;
+};
+
+const PointerCase kPointer[] = {
+    {{640, 480}, {320, 240}, {320, 240}, {320, 240}, "the mode itself, its centre"},
+    {{1920, 1080}, {0, 0}, {0, 0}, kOffWindow, "the left bar's top-left"},
+    {{1920, 1080}, {100, 540}, {0, 240}, kOffWindow, "the left bar, half-way down"},
+    {{1920, 1080}, {1919, 1079}, {639, 479}, kOffWindow, "the right bar's bottom-right"},
+    {{1920, 1080}, {1700, 200}, {639, 89}, kOffWindow, "the right bar"},
+    {{1920, 1080}, {240, 540}, {0, 240}, {0, 240}, "the picture's left edge"},
+    {{1280, 1024}, {640, 0}, {320, 0}, kOffWindow, "the top bar"},
+    {{1280, 1024}, {2, 1023}, {1, 479}, kOffWindow, "the bottom bar"},
+    {{800, 1280}, {400, 5}, {320, 0}, kOffWindow, "the top bar of a portrait output"},
+    {{800, 1280}, {-30, 2000}, {0, 479}, kOffWindow, "beyond the window's corner"},
+};
+
+TEST(PictureScaling, AMoveOnABarGoesToTheNearestEdgeAndAPressThereHitsNothing) {
+  for (const PointerCase& c : kPointer) {
+    const PictureFit fit = FitPicture(kPicture, c.window);
+    EXPECT_EQ(PointerInPicture(fit, PlatformEvent::Type::PointerMove, c.at), c.move) << c.where;
+    EXPECT_EQ(PointerInPicture(fit, PlatformEvent::Type::ButtonPress, c.at), c.press) << c.where;
+    EXPECT_EQ(PointerInPicture(fit, PlatformEvent::Type::ButtonRelease, c.at), c.press) << c.where;
+  }
+}
+
+TEST(PictureScaling, ThePointerIsDrawnAtTheLargestWholeMultipleOfThePicturesScale) {
+  const struct {
+    Size window;
+    int times;
+  } cases[] = {{{640, 480}, 1},   {{1024, 768}, 1},  {{1366, 768}, 1},  {{1280, 1024}, 2},
+               {{1920, 1080}, 2}, {{2560, 1440}, 3}, {{3840, 2160}, 4}, {{320, 240}, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PointerScale(FitPicture(kPicture, c.window)), c.times) << c.window.width << "x" << c.window.height;
+}
+
+TEST(PictureScaling, AScaledPointerRepeatsEachPixelAndKeepsItsHotSpotOnTheSamePixel) {
+  // 9 x 2: a row of every kind (transparent, black, white, inverting), a
+  // second row shifted, so that the rows' bytes and the ninth bit count.
+  CursorShape shape;
+  shape.width = 9;
+  shape.height = 2;
+  shape.hotX = 1;
+  shape.hotY = 1;
+  shape.andMask = {0b10100110, 0b10000000, 0b01010011, 0b00000000};
+  shape.xorMask = {0b11001010, 0b00000000, 0b01100101, 0b10000000};
+  for (const int times : {1, 2, 3, 4}) {
+    const CursorShape scaled = ScaleCursor(shape, times);
+    ASSERT_EQ(scaled.width, 9 * times);
+    ASSERT_EQ(scaled.height, 2 * times);
+    EXPECT_EQ(scaled.hotX, times + times / 2) << times;
+    EXPECT_EQ(scaled.hotY, times + times / 2) << times;
+    for (int y = 0; y < scaled.height; ++y) {
+      for (int x = 0; x < scaled.width; ++x) {
+        ASSERT_EQ(scaled.AndBit(x, y), shape.AndBit(x / times, y / times)) << times << "x at (" << x << "," << y << ")";
+        ASSERT_EQ(scaled.XorBit(x, y), shape.XorBit(x / times, y / times)) << times << "x at (" << x << "," << y << ")";
+      }
+    }
   }
 }
 

@@ -39,12 +39,13 @@ RgbImage ShownSmaller(const RgbImage& picture, Size window) {
       screen.At(x, y) = ToRgb565(c.r, c.g, c.b);
     }
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
-  DrawScaled(screen, FitPicture({640, 480}, window), {0, 0, window.width, window.height}, {pixels.data(), window.width});
+  DrawScaled(screen, FitPicture({640, 480}, window), {0, 0, window.width, window.height},
+             {pixels.data(), window.width});
   RgbImage shown(window.width, window.height);
   for (int y = 0; y < window.height; ++y)
     for (int x = 0; x < window.width; ++x) {
-      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) +
-                                     static_cast<std::size_t>(x)];
+      const std::uint32_t p =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + static_cast<std::size_t>(x)];
       shown.At(x, y) = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                         static_cast<std::uint8_t>(p)};
     }
@@ -162,7 +163,7 @@ TEST_F(SdlScalingOnXvfb, TheWindowsSizeDecidesHowThePictureIsShownAndWhereThePoi
   ASSERT_TRUE(RedrawsAt(platform, {480, 480}, framebuffer)) << "no redraw at the new size";
   EXPECT_TRUE(ScreenShows({480, 480}, ShownSmaller(picture, {480, 480})));
   EXPECT_TRUE(LandsAt(platform, {240, 240}, Point{320, 240}));
-  EXPECT_TRUE(LandsAt(platform, {100, 30}, kOffWindow)) << "on the bar above the picture";
+  EXPECT_TRUE(LandsAt(platform, {100, 30}, Point{134, 0})) << "on the bar above the picture: its top edge";
   EXPECT_TRUE(LandsAt(platform, {479, 419}, Point{639, 479}));
 
   // A change of part of the picture is drawn scaled in its place.
