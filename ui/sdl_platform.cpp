@@ -397,12 +397,28 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
 }
 
 void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) {
+  // The box goes in the middle of what the user sees, at the picture's
+  // scale: where the picture is shown scaled (a full-screen window that the
+  // desktop made the output's size) in the middle of it, as much larger as
+  // the picture is; else in the middle of the screen.
+  const Size screen = ScreenSize();
+  Rect area{0, 0, screen.width, screen.height};
+  double scale = 1;
+  SDL_Window* window = state_->LiveWindow();
+  const std::optional<PictureFit> fit = state_->ScaledFit();
+  if (fit && window != nullptr) {
+    Point at;
+    SDL_GetWindowPosition(window, &at.x, &at.y);
+    area = fit->destination.Offset(at);
+    scale = static_cast<double>(fit->destination.height) / fit->picture.height;
+  }
   RunDialog({.caption = caption,
              .text = text,
              .icon = icon,
              .owner = state_->Window(),
-             .screen = ScreenSize(),
-             .pixelsPerInch = state_->desktop.pixelsPerInch,
+             .screen = {area.width, area.height},
+             .origin = {area.left, area.top},
+             .pixelsPerInch = static_cast<int>(std::lround(state_->desktop.pixelsPerInch * scale)),
              .endNoticeEvent = state_->endNoticeEvent});
   // While the box was up the main window took no input; what arrived for it
   // meanwhile is dropped rather than delivered late.
