@@ -217,5 +217,76 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   EXPECT_NE(fields.DirectDrawObject, nullptr);
 }
 
+// Alt+Enter: the display left for a window keeps its object, and the way
+// back makes the set-up's steps again with it.
+const Log kToTheWindow = {"RestoreDisplayMode", "release surface 2", "release surface 1",
+                          "SetCooperativeLevel(7, 0x8)"};
+const Log kBack = Log(kSetUp.begin() + 1, kSetUp.end());
+
+TEST(LeaveFullScreen, GivesTheDesktopItsModeKeepsTheObjectAndTheWayBackTakesTheDisplayAgain) {
+  Log log;
+  RecordingDisplayLibrary library(log);
+  RecordingShell shell(log);
+  Fields fields;
+  LeaveFullScreen(fields.Refs(), kWindow);
+  ReturnToFullScreen(fields.Refs(), kWindow, shell);
+  EXPECT_TRUE(log.empty()) << "without full screen there is nothing to leave or return to";
+
+  StartFullScreen(fields.Refs(), library, kWindow, shell);
+  log.clear();
+  LeaveFullScreen(fields.Refs(), kWindow);
+  EXPECT_EQ(log, kToTheWindow);
+  EXPECT_TRUE(FullScreenLeft(fields.Refs()));
+  EXPECT_EQ(fields.PrimarySurface, nullptr);
+  EXPECT_EQ(fields.BackSurface, nullptr);
+  log.clear();
+  LeaveFullScreen(fields.Refs(), kWindow);
+  EXPECT_TRUE(log.empty()) << "left already";
+
+  ReturnToFullScreen(fields.Refs(), kWindow, shell);
+  EXPECT_EQ(log, kBack);
+  EXPECT_FALSE(FullScreenLeft(fields.Refs()));
+  EXPECT_EQ(fields.BackSurface->Id(), 2U);
+
+  // Ended from the window, the desktop's mode is back already, and
+  // DirectDraw would refuse to restore it at the normal level.
+  LeaveFullScreen(fields.Refs(), kWindow);
+  log.clear();
+  EndFullScreen(fields.Refs());
+  EXPECT_EQ(log, (Log{"release device"}));
+  EXPECT_EQ(fields.DirectDrawObject, nullptr);
+}
+
+TEST(ReturnToFullScreen, AFailureOnTheWayBackShowsTheMessageAndGivesTheDisplayUp) {
+  const struct {
+    const char* name;
+    const char* call;
+    ResultCode code;
+    Log expected;
+  } cases[] = {
+      // Still at the normal level: nothing to restore.
+      {"the cooperative level", kBack[0].c_str(), 0x80070057, {kBack[0], kDialog, "release device"}},
+      {"the mode", kBack[1].c_str(), 0x88760078,
+       Joined({FirstOf(kBack, 2), {kDialog, "RestoreDisplayMode", "release device"}})},
+      {"the primary surface", kBack[2].c_str(), 0x8007000E,
+       Joined({FirstOf(kBack, 3), {kDialog, "RestoreDisplayMode", "release device"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingDisplayScript script;
+    script.codesWhenRepeated[c.call] = c.code;
+    RecordingDisplayLibrary library(log, script);
+    RecordingShell shell(log);
+    Fields fields;
+    StartFullScreen(fields.Refs(), library, kWindow, shell);
+    LeaveFullScreen(fields.Refs(), kWindow);
+    log.clear();
+    EXPECT_THROW(ReturnToFullScreen(fields.Refs(), kWindow, shell), DirectDrawError);
+    EXPECT_EQ(log, c.expected);
+    EXPECT_EQ(fields.DirectDrawObject, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ombrel::test
