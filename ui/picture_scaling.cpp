@@ -236,4 +236,14 @@ CursorShape ScaleCursor(const CursorShape& shape, int times) {
   return scaled;
 }
 
+Size DesktopWindowSize(Size picture, Size usable) {
+  // The room a window's frame takes (its title bar and edges), and a little
+  // of the desktop around it.
+  constexpr Size kFrameRoom{32, 64};
+  if (picture.width <= 0 || picture.height <= 0) return picture;
+  const int times = std::max(1, std::min((usable.width - kFrameRoom.width) / picture.width,
+                                         (usable.height - kFrameRoom.height) / picture.height));
+  return {picture.width * times, picture.height * times};
+}
+
 }  // namespace ui

@@ -1,6 +1,7 @@
 // Showing the screen's picture in a window of another size: a desktop whose
 // full-screen window is larger than the display mode the program asked for
-// (a Wayland compositor that gives the output's own size) gets the picture
+// (a Wayland compositor that gives the output's own size), and the program's
+// window on the desktop, which the user may make any size, get the picture
 // scaled to the largest size that keeps its shape, centred, with black bars.
 // The pointer is read back in the picture's own pixels, and drawn at the
 // picture's scale. Pure: no SDL, so the mapping and the pixels are tested
@@ -79,5 +80,11 @@ int PointerScale(const PictureFit& fit);
 // as the system's pointers are); its hot spot is the middle of the repeated
 // hot-spot pixel.
 CursorShape ScaleCursor(const CursorShape& shape, int times);
+
+// The size the program's window on the desktop starts at, inside the part of
+// the desktop that windows may use (`usable`): the largest whole multiple of
+// the picture that leaves room for the window's frame and the desktop's
+// panels, and the picture's own size where not even that fits.
+Size DesktopWindowSize(Size picture, Size usable);
 
 }  // namespace ui

@@ -155,6 +155,12 @@ struct SdlPlatform::State {
   // last drawn for: a new size draws the whole window, bars and all.
   Size madeAt;
   Size scaledFor;
+  // The picture a window in the desktop's frame shows, and where the window
+  // was put on the desktop.
+  std::optional<Size> framedPicture;
+  Point framedAt;
+  // The Enter of an Alt+Enter is down.
+  bool switchKeyHeld = false;
 
   SDL_Window* Window() const { return window ? window->Get() : nullptr; }
   SDL_Window* LiveWindow() const { return window ? window->Live() : nullptr; }
@@ -165,13 +171,20 @@ struct SdlPlatform::State {
   // one it was made with (an X server that switches the mode for real leaves
   // it so where no window manager runs, and shows its top-left), where the
   // picture goes unscaled.
+  // In the desktop's frame the picture fills the window as the user sizes
+  // it, and a window of the picture's own size shows it unscaled.
   std::optional<PictureFit> ScaledFit() const {
     SDL_Window* w = LiveWindow();
-    if (w == nullptr || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
-    SDL_DisplayMode mode;
-    if (SDL_GetWindowDisplayMode(w, &mode) != 0) return std::nullopt;
+    if (w == nullptr) return std::nullopt;
     Size size;
     SDL_GetWindowSize(w, &size.width, &size.height);
+    if (framedPicture) {
+      if (size == *framedPicture) return std::nullopt;
+      return FitPicture(*framedPicture, size);
+    }
+    if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(w, &mode) != 0) return std::nullopt;
     if (size == Size{mode.w, mode.h} || size == madeAt) return std::nullopt;
     return FitPicture({mode.w, mode.h}, size);
   }
@@ -222,6 +235,7 @@ void SdlPlatform::CreateWindow(const WindowSettings& settings) {
 void SdlPlatform::ShowWindow(Point topLeft) {
   SDL_Window* window = state_->LiveWindow();
   if (window == nullptr) return;
+  if (state_->framedPicture) topLeft = state_->framedAt;
   SDL_SetWindowPosition(window, topLeft.x, topLeft.y);
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
@@ -246,6 +260,33 @@ void SdlPlatform::MinimizeWindow() {
 }
 
 void SdlPlatform::DestroyWindow() { state_->window.reset(); }
+
+void SdlPlatform::SetDesktopFrame(std::optional<Size> picture) {
+  state_->framedPicture = picture;
+  SDL_Window* window = state_->LiveWindow();
+  if (window == nullptr) return;
+  if (!picture) {
+    SDL_SetWindowResizable(window, SDL_FALSE);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowSize(window, state_->madeAt.width, state_->madeAt.height);
+    return;
+  }
+  // As large as whole multiples of the picture allow on the part of the
+  // desktop that windows may use, centred on it, and never smaller than
+  // the picture itself.
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    SDL_GetDisplayBounds(display, &usable);
+  const Size size = DesktopWindowSize(*picture, {usable.w, usable.h});
+  state_->framedAt = {usable.x + std::max(0, (usable.w - size.width) / 2),
+                      usable.y + std::max(0, (usable.h - size.height) / 2)};
+  SDL_SetWindowBordered(window, SDL_TRUE);
+  SDL_SetWindowResizable(window, SDL_TRUE);
+  SDL_SetWindowMinimumSize(window, picture->width, picture->height);
+  SDL_SetWindowSize(window, size.width, size.height);
+  SDL_SetWindowPosition(window, state_->framedAt.x, state_->framedAt.y);
+}
 
 namespace {
 
@@ -381,8 +422,10 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
     }
     const SdlEventContext context{.window = state_->Window(),
                                   .endNoticeEvent = state_->endNoticeEvent,
-                                  .modifiers = static_cast<std::uint16_t>(SDL_GetModState())};
+                                  .modifiers = static_cast<std::uint16_t>(SDL_GetModState()),
+                                  .switchKeyHeld = state_->switchKeyHeld};
     std::optional<PlatformEvent> event = TranslateSdlEvent(e, context);
+    state_->switchKeyHeld = SwitchKeyHeldAfter(e, context);
     if (!event) continue;
     if (IsPointerEvent(event->type))
       if (const std::optional<PictureFit> fit = state_->ScaledFit())
@@ -399,13 +442,16 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
 void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) {
   // The box goes in the middle of what the user sees, at the picture's
   // scale: where the picture is shown scaled (a full-screen window that the
-  // desktop made the output's size) in the middle of it, as much larger as
-  // the picture is; else in the middle of the screen.
+  // desktop made the output's size, a window in the desktop's frame) in the
+  // middle of it, as much larger as the picture is; else in the middle of
+  // the screen.
   const Size screen = ScreenSize();
   Rect area{0, 0, screen.width, screen.height};
   double scale = 1;
   SDL_Window* window = state_->LiveWindow();
-  const std::optional<PictureFit> fit = state_->ScaledFit();
+  std::optional<PictureFit> fit = state_->ScaledFit();
+  if (!fit && state_->framedPicture && window != nullptr)
+    fit = FitPicture(*state_->framedPicture, *state_->framedPicture);
   if (fit && window != nullptr) {
     Point at;
     SDL_GetWindowPosition(window, &at.x, &at.y);

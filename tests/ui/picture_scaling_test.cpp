@@ -193,6 +193,23 @@ TEST(PictureScaling, AScaledPointerRepeatsEachPixelAndKeepsItsHotSpotOnTheSamePi
   }
 }
 
+TEST(PictureScaling, TheWindowOnTheDesktopStartsAtTheLargestWholeMultipleThatLeavesRoomForItsFrame) {
+  const struct {
+    Size usable;
+    Size window;
+  } cases[] = {
+      {{1024, 768}, {640, 480}},     // 1024 x 768
+      {{1366, 728}, {640, 480}},     // a laptop's, under a panel
+      {{1920, 1040}, {1280, 960}},   // full HD under a task bar
+      {{1920, 1000}, {640, 480}},    // full HD under two panels: twice would not fit
+      {{2560, 1400}, {1280, 960}},   // 2560 x 1440
+      {{3840, 2120}, {2560, 1920}},  // 4K
+      {{600, 400}, {640, 480}},      // smaller than the picture: its own size
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DesktopWindowSize(kPicture, c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+}
+
 // A picture whose every pixel differs from its neighbours: a pattern mixing
 // both coordinates into all three channels.
 Image16 Pattern() {
