@@ -318,27 +318,48 @@ constexpr ui::Rect kWindowOnTheDesktop{192, 144, 640, 480};
 // Whether the guardian still runs for this display.
 bool GuardianRuns(const XorgDummy& xorg) { return GuardiansOf(GUARDIAN_PATH, xorg.DisplayName()) == 1; }
 
+// A point of the menu's background, away from every title and button: the
+// pointer is put there after each switch, since the window's move under a
+// resting pointer is a pointer move too.
+constexpr ui::Point kOnTheBackground{20, 300};
+
 class AltEnterOnXorg : public ProgramOnXorg {
  protected:
+  // The pointer put on the background at `onScreen` shows the menu unlit in
+  // `area` of the screen. The X server may still move the pointer as the
+  // mode changes under it (to the middle of the new screen), so the pointer
+  // is put there again until the menu shows.
+  testing::AssertionResult UnlitWithThePointerAt(ui::Point onScreen, ui::Rect area) {
+    const RgbImage unlit = e2e::ExpectedMenu("").Crop(kDisplay);
+    testing::AssertionResult same = testing::AssertionFailure();
+    PollUntil(
+        [&] {
+          Input(*x_).MoveTo(onScreen);
+          return static_cast<bool>(same = e2e::SameImage(x_->Grab(area), unlit, e2e::Match::Exact));
+        },
+        e2e::kDrawTimeout, milliseconds(100));
+    return same;
+  }
+
   // Alt+Enter to the window on the desktop: the desktop's mode back, the
   // window where it should be, showing the menu.
-  void ToTheWindow(const TopLevelWindow& window, std::string_view lit) {
+  void ToTheWindow(const TopLevelWindow& window) {
     Input(*x_).KeyTo(window.id, "alt+Return");
     EXPECT_TRUE(ModeBecomes(kDesktop, e2e::kDrawTimeout)) << "still " << SizeText(xorg_->CurrentMode());
     const auto framed =
         x_->WaitForWindow([&](const TopLevelWindow& w) { return w.id == window.id && w.frame == kWindowOnTheDesktop; },
                           e2e::kDrawTimeout);
     ASSERT_TRUE(framed) << "the window is not at " << testing::PrintToString(kWindowOnTheDesktop);
-    EXPECT_TRUE(e2e::WindowShows(*x_, *framed, e2e::ExpectedMenu(lit).Crop(kDisplay)));
+    EXPECT_TRUE(UnlitWithThePointerAt(e2e::OnScreen(*framed, kOnTheBackground), framed->frame));
   }
 
   // Alt+Enter back to full screen: 640 x 480, the window at the corner.
-  void ToFullScreen(const TopLevelWindow& window, std::string_view lit) {
+  void ToFullScreen(const TopLevelWindow& window) {
     Input(*x_).KeyTo(window.id, "alt+Return");
     EXPECT_TRUE(ModeBecomes(kFullScreen, e2e::kDrawTimeout)) << "still " << SizeText(xorg_->CurrentMode());
     EXPECT_TRUE(x_->WaitForWindow([&](const TopLevelWindow& w) { return w.id == window.id && w.frame.left == 0; },
                                   e2e::kDrawTimeout));
-    EXPECT_TRUE(DisplayShows(MenuOnTheDisplay(lit)));
+    EXPECT_TRUE(UnlitWithThePointerAt(kOnTheBackground, kDisplay));
   }
 };
 
@@ -348,13 +369,13 @@ TEST_F(AltEnterOnXorg, GoesToAWindowInTheDesktopsModeAndBackTo640By480WithTheGua
   ASSERT_TRUE(DisplayShows(MenuOnTheDisplay("Alabaster2"), e2e::kMenuTimeout));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round + 1));
-    ToTheWindow(window, "Alabaster2");
+    ToTheWindow(window);
     EXPECT_TRUE(GuardianRuns(*xorg_)) << "the guardian went with full screen";
-    ToFullScreen(window, "Alabaster2");
+    ToFullScreen(window);
     EXPECT_TRUE(GuardianRuns(*xorg_));
   }
   // The spec's keys work in the window as in full screen: Esc ends it there.
-  ToTheWindow(window, "Alabaster2");
+  ToTheWindow(window);
   Input(*x_).KeyTo(window.id, "Escape");
   EXPECT_TRUE(e2e::EndsCleanly(program));
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
@@ -371,9 +392,9 @@ TEST_F(AltEnterOnXorg, StartedInAWindowItKeepsTheDesktopsModeUntilAskedAndF10End
                                e2e::kMenuTimeout));
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
   EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, xorg_->DisplayName()), 0) << "nothing to guard yet";
-  ToFullScreen(window, "Alabaster2");
+  ToFullScreen(window);
   EXPECT_TRUE(GuardianRuns(*xorg_));
-  ToTheWindow(window, "Alabaster2");
+  ToTheWindow(window);
   Input(*x_).KeyTo(window.id, "F10");
   EXPECT_TRUE(e2e::EndsCleanly(program));
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
@@ -388,8 +409,8 @@ TEST_F(AltEnterOnXorg, AfterSigkillInEitherStateTheDesktopHasItsMode) {
     ProgramUnderTest program(x_.get());
     const TopLevelWindow window = WaitForFullScreen(program);
     ASSERT_TRUE(DisplayShows(MenuOnTheDisplay("Alabaster2"), e2e::kMenuTimeout));
-    ToTheWindow(window, "Alabaster2");
-    if (!inTheWindow) ToFullScreen(window, "Alabaster2");
+    ToTheWindow(window);
+    if (!inTheWindow) ToFullScreen(window);
     program.Process().Signal(SIGKILL);
     ASSERT_TRUE(program.Process().WaitForExit(e2e::kExitTimeout).has_value());
     EXPECT_TRUE(ModeBecomes(kDesktop, kGuardianPromise)) << "still " << SizeText(xorg_->CurrentMode());

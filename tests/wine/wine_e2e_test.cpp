@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, WineWaysOut, testing::Values(WayOut::F10, WayOut:
 // Where the menu's top-left lies in a window Wine frames itself (no window
 // manager runs): searched for near the frame's corner, below its caption.
 std::optional<ui::Point> MenuInside(XServer& x, const ui::Rect& frame) {
-  const RgbImage menu = ExpectedMenu("Alabaster2").Crop(kDisplay);
-  const ui::Rect patch{176, 108, 64, 40};  // the lit title's left end
+  const RgbImage menu = ExpectedMenu("").Crop(kDisplay);
+  const ui::Rect patch{176, 108, 64, 40};  // the first title's left end
   const RgbImage shown = x.Grab(Intersect(frame, {0, 0, kDesktop.width, kDesktop.height}));
   for (int dy = 0; dy <= 48 && dy + kDisplay.height <= shown.height; ++dy)
     for (int dx = 0; dx <= 16 && dx + kDisplay.width <= shown.width; ++dx)
@@ -243,6 +243,10 @@ TEST_F(WineOnXorg, AltEnterGoesToAWindowInTheDesktopsModeAndBackTo640By480) {
   ProgramUnderTest program(x_.get(), prefix_.Starting());
   const TopLevelWindow window = WaitForFullScreen(program);
   ASSERT_TRUE(DisplayShows(ExpectedMenu("Alabaster2"), kInWinesMode, kMenuTimeout));
+  // The pointer on the background in full screen, and beside the window on
+  // the desktop, so that no title is lit whichever the program shows.
+  Input(*x_).MoveTo({20, 300});
+  ASSERT_TRUE(DisplayShows(ExpectedMenu("")));
   const long pid = program.Process().Pid();
   const auto mainWindow = [&](const TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && !w.dialog; };
   for (int round = 0; round < 2; ++round) {
@@ -271,7 +275,7 @@ TEST_F(WineOnXorg, AltEnterGoesToAWindowInTheDesktopsModeAndBackTo640By480) {
     EXPECT_TRUE(
         x_->WaitForWindow([&](const TopLevelWindow& w) { return mainWindow(w) && w.frame.left == 0; }, kDrawTimeout))
         << "not at the display's corner again";
-    EXPECT_TRUE(DisplayShows(ExpectedMenu("Alabaster2"))) << "the menu at 640 x 480 again";
+    EXPECT_TRUE(DisplayShows(ExpectedMenu(""))) << "the menu at 640 x 480 again";
   }
   // F10 ends it from the window.
   Input(*x_).KeyTo(window.id, "alt+Return");
