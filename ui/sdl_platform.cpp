@@ -442,19 +442,29 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
 void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) {
   // The box goes in the middle of what the user sees, at the picture's
   // scale: where the picture is shown scaled (a full-screen window that the
-  // desktop made the output's size, a window in the desktop's frame) in the
-  // middle of it, as much larger as the picture is; else in the middle of
-  // the screen.
+  // desktop made the output's size or scales to it, a window in the
+  // desktop's frame) in the middle of it, as much larger as the picture is;
+  // else in the middle of the screen.
   const Size screen = ScreenSize();
   Rect area{0, 0, screen.width, screen.height};
   double scale = 1;
   SDL_Window* window = state_->LiveWindow();
   std::optional<PictureFit> fit = state_->ScaledFit();
+  Point at;
+  if (window != nullptr) SDL_GetWindowPosition(window, &at.x, &at.y);
   if (!fit && state_->framedPicture && window != nullptr)
     fit = FitPicture(*state_->framedPicture, *state_->framedPicture);
+  // A full-screen window of the mode's size that the desktop itself shows
+  // scaled to a larger screen: the picture fills that screen.
+  SDL_DisplayMode mode;
+  if (!fit && window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 &&
+      SDL_GetWindowDisplayMode(window, &mode) == 0)
+    if (const std::optional<Size> scaling = ScreenScalingTheWindow(window);
+        scaling && *scaling != Size{mode.w, mode.h}) {
+      fit = FitPicture({mode.w, mode.h}, *scaling);
+      at = {0, 0};
+    }
   if (fit && window != nullptr) {
-    Point at;
-    SDL_GetWindowPosition(window, &at.x, &at.y);
     area = fit->destination.Offset(at);
     scale = static_cast<double>(fit->destination.height) / fit->picture.height;
   }
