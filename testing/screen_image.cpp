@@ -1,8 +1,8 @@
 #include "testing/screen_image.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>

@@ -151,8 +151,8 @@ std::optional<Size> ScreenScalingTheWindow(SDL_Window* window) {
   Window root = None;
   int left = 0, top = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  if (XGetGeometry(x->display, DefaultRootWindow(x->display), &root, &left, &top, &width, &height, &border,
-                   &depth) == 0)
+  if (XGetGeometry(x->display, DefaultRootWindow(x->display), &root, &left, &top, &width, &height, &border, &depth) ==
+      0)
     return std::nullopt;
   return Size{static_cast<int>(width), static_cast<int>(height)};
 }

@@ -231,8 +231,8 @@ void CheckSparklesStandClear(const FontLibrary& fonts, const std::vector<PlacedT
     texts.emplace_back("the title " + std::string(t.entry->title),
                        InkBox{t.left, t.top, t.line->Ink().width, t.line->Ink().height});
   const InkBox hint = Hint(fonts).Ink();
-  texts.emplace_back("the hint", InkBox{kScreenWidth / 2.0 - hint.width / 2, kHintMiddle - hint.height / 2,
-                                        hint.width, hint.height});
+  texts.emplace_back(
+      "the hint", InkBox{kScreenWidth / 2.0 - hint.width / 2, kHintMiddle - hint.height / 2, hint.width, hint.height});
   for (const Sparkle& s : kSparkles) {
     const double reach = s.size * 2;
     for (const auto& [what, box] : texts) {
