@@ -40,17 +40,13 @@ TDirectDraw::TDirectDraw(DisplayLibrary& library) {
 }
 
 TDirectDraw::~TDirectDraw() {
-  // The surfaces go before the device that made them.
-  ReleaseSurfaces();
-  device_.reset();
-}
-
-void TDirectDraw::ReleaseSurfaces() {
-  // The back buffer goes before the primary surface it hangs on.
+  // The back buffer goes before the primary surface it hangs on, and the
+  // surfaces before the device that made them.
   while (!surfaces_.empty()) {
     device_->ReleaseSurface(surfaces_.back()->Id());
     surfaces_.pop_back();
   }
+  device_.reset();
 }
 
 void TDirectDraw::SetCooperativeLevel(DisplayWindow window, std::uint32_t flags) {

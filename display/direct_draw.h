@@ -54,8 +54,6 @@ class TDirectDraw {
   void RestoreDisplayMode();
   // The primary surface and the back buffers attached to it, all owned here.
   TDirectDrawSurface& CreateSurface(const SurfaceDescription& description);
-  // Releases every surface made so far, newest first; the object stays.
-  void ReleaseSurfaces();
   // The cooperative level last set, or nothing before any was.
   std::optional<std::uint32_t> CooperativeLevel() const { return level_; }
 

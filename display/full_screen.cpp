@@ -13,18 +13,6 @@ SurfaceDescription PrimarySurfaceDescription() {
 
 namespace {
 
-// Steps 2 to 6 of the set-up, on the object in `fields`.
-void TakeDisplay(const FullScreenFields& fields, DisplayWindow window) {
-  fields.DirectDrawObject->SetCooperativeLevel(window, kDdsclExclusive | kDdsclFullscreen);
-  fields.DirectDrawObject->SetDisplayMode(kFullScreenWidth, kFullScreenHeight, kFullScreenBitsPerPixel);
-  fields.PrimarySurface = &fields.DirectDrawObject->CreateSurface(PrimarySurfaceDescription());
-  fields.BackSurface = &fields.PrimarySurface->GetAttachedSurface(kDdscapsBackBuffer);
-  // A probe that the display's pixels can be reached; nothing is drawn.
-  if (const auto dc = fields.PrimarySurface->GetDC()) {
-    fields.PrimarySurface->ReleaseDC(*dc);
-  }
-}
-
 // A failure of the set-up: the user is told while the display may still be
 // at 640 x 480, as the failure left it; then the display is given back.
 void AnswerFailedSetUp(const FullScreenFields& fields, Shell& shell) {
@@ -37,7 +25,14 @@ void AnswerFailedSetUp(const FullScreenFields& fields, Shell& shell) {
 void StartFullScreen(const FullScreenFields& fields, DisplayLibrary& library, DisplayWindow window, Shell& shell) {
   try {
     fields.DirectDrawObject = std::make_unique<TDirectDraw>(library);
-    TakeDisplay(fields, window);
+    fields.DirectDrawObject->SetCooperativeLevel(window, kDdsclExclusive | kDdsclFullscreen);
+    fields.DirectDrawObject->SetDisplayMode(kFullScreenWidth, kFullScreenHeight, kFullScreenBitsPerPixel);
+    fields.PrimarySurface = &fields.DirectDrawObject->CreateSurface(PrimarySurfaceDescription());
+    fields.BackSurface = &fields.PrimarySurface->GetAttachedSurface(kDdscapsBackBuffer);
+    // A probe that the display's pixels can be reached; nothing is drawn.
+    if (const auto dc = fields.PrimarySurface->GetDC()) {
+      fields.PrimarySurface->ReleaseDC(*dc);
+    }
   } catch (const std::exception&) {
     // Only failures are caught here: the orderly stop is not a
     // std::exception and must reach the shell as it is.
@@ -69,9 +64,6 @@ void LeaveFullScreen(const FullScreenFields& fields, DisplayWindow window) {
     return;
   }
   fields.DirectDrawObject->RestoreDisplayMode();
-  fields.PrimarySurface = nullptr;
-  fields.BackSurface = nullptr;
-  fields.DirectDrawObject->ReleaseSurfaces();
   fields.DirectDrawObject->SetCooperativeLevel(window, kDdsclNormal);
 }
 
@@ -80,7 +72,8 @@ void ReturnToFullScreen(const FullScreenFields& fields, DisplayWindow window, Sh
     return;
   }
   try {
-    TakeDisplay(fields, window);
+    fields.DirectDrawObject->SetCooperativeLevel(window, kDdsclExclusive | kDdsclFullscreen);
+    fields.DirectDrawObject->SetDisplayMode(kFullScreenWidth, kFullScreenHeight, kFullScreenBitsPerPixel);
   } catch (const std::exception&) {
     AnswerFailedSetUp(fields, shell);
     throw;

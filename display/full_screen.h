@@ -46,20 +46,23 @@ void StartFullScreen(const FullScreenFields& fields, DisplayLibrary& library, Di
 void EndFullScreen(const FullScreenFields& fields);
 
 // Leaves full screen for a window on the desktop: the desktop's mode
-// restored, the surfaces released and the cooperative level normal, bound to
-// `window`. The DirectDraw object is kept, so the display stays the
-// program's for the way back (and on Linux its guardian keeps watching).
-// Nothing unless full screen is in force; a failure passes on.
+// restored and the cooperative level normal, bound to `window`. The
+// DirectDraw object and its surfaces are kept (unused, as ever), so the
+// display stays the program's for the way back (and on Linux its guardian
+// keeps watching). Nothing unless full screen is in force; a failure passes
+// on.
 void LeaveFullScreen(const FullScreenFields& fields, DisplayWindow window);
 
 // Whether full screen was left for a window, its object kept.
 bool FullScreenLeft(const FullScreenFields& fields);
 
-// Takes the display again after LeaveFullScreen, as StartFullScreen does
-// with the object kept: exclusive level, 640 x 480, the surfaces made again
-// and probed. A failure is handled as StartFullScreen's: the message,
-// EndFullScreen, and the failure passed on. Nothing unless full screen was
-// left for a window.
+// Takes the display again after LeaveFullScreen: the exclusive level and
+// 640 x 480, as steps 2 and 3 of the set-up. Its surfaces are the ones the
+// set-up made: made and probed again over a window already drawn, a
+// DirectDraw shows their black over its picture a moment later, without
+// asking for a repaint. A failure is handled as StartFullScreen's: the
+// message, EndFullScreen, and the failure passed on. Nothing unless full
+// screen was left for a window.
 void ReturnToFullScreen(const FullScreenFields& fields, DisplayWindow window, Shell& shell);
 
 }  // namespace ombrel

@@ -185,9 +185,8 @@ const ui::PlatformEvent kSwitch{.type = Type::SwitchFullScreen};
 // Leaving full screen for a window: the desktop's mode first, then the
 // window in the desktop's frame. Back: the frame off, the display taken
 // again with the object it kept, the window placed at the screen's corner.
-const Log kToTheWindow = {"RestoreDisplayMode", "release surface 2", "release surface 1", "SetCooperativeLevel(0, 0x8)",
-                          "desktop frame for 640x480"};
-const Log kBackToFullScreen = Joined({{"no frame"}, Log(kFullScreenSetUp.begin() + 1, kFullScreenSetUp.end())});
+const Log kToTheWindow = {"RestoreDisplayMode", "SetCooperativeLevel(0, 0x8)", "desktop frame for 640x480"};
+const Log kBackToFullScreen = {"no frame", "SetCooperativeLevel(0, 0x11)", "SetDisplayMode(640, 480, 16)"};
 
 TEST_F(Program, AltEnterGoesToAWindowWithTheDesktopsModeAndBackToFullScreen) {
   ui::HeadlessPlatform platform({1024, 768});
@@ -203,7 +202,7 @@ TEST_F(Program, AltEnterGoesToAWindowWithTheDesktopsModeAndBackToFullScreen) {
   platform.Key(Type::KeyDown, ui::kVkF10);
   EXPECT_EQ(Run(platform), kExitSuccess);
   // Closed from the window, the desktop's mode is back already: only the
-  // object is let go.
+  // object and its surfaces are let go.
   EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
                                          kFullScreenSetUp,
                                          {"show window at 0,0"},
@@ -211,7 +210,8 @@ TEST_F(Program, AltEnterGoesToAWindowWithTheDesktopsModeAndBackToFullScreen) {
                                          kBackToFullScreen,
                                          {"show window at 0,0"},
                                          kToTheWindow,
-                                         {"minimize window", "hide window", "release device", "destroy window"}}));
+                                         {"minimize window", "hide window", "release surface 2", "release surface 1",
+                                          "release device", "destroy window"}}));
   EXPECT_EQ(platform.ScreenSize(), (ui::Size{1024, 768}));
 }
 

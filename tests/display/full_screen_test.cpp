@@ -217,13 +217,13 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   EXPECT_NE(fields.DirectDrawObject, nullptr);
 }
 
-// Alt+Enter: the display left for a window keeps its object, and the way
-// back makes the set-up's steps again with it.
-const Log kToTheWindow = {"RestoreDisplayMode", "release surface 2", "release surface 1",
-                          "SetCooperativeLevel(7, 0x8)"};
-const Log kBack = Log(kSetUp.begin() + 1, kSetUp.end());
+// Alt+Enter: the display left for a window keeps its object and surfaces,
+// and the way back sets the exclusive level and the mode again.
+const Log kToTheWindow = {"RestoreDisplayMode", "SetCooperativeLevel(7, 0x8)"};
+const Log kBack = {"SetCooperativeLevel(7, 0x11)", "SetDisplayMode(640, 480, 16)"};
+const Log kSurfacesAndDevice = {"release surface 2", "release surface 1", "release device"};
 
-TEST(LeaveFullScreen, GivesTheDesktopItsModeKeepsTheObjectAndTheWayBackTakesTheDisplayAgain) {
+TEST(LeaveFullScreen, GivesTheDesktopItsModeKeepsTheObjectAndTheWayBackSetsTheModeAgain) {
   Log log;
   RecordingDisplayLibrary library(log);
   RecordingShell shell(log);
@@ -237,8 +237,6 @@ TEST(LeaveFullScreen, GivesTheDesktopItsModeKeepsTheObjectAndTheWayBackTakesTheD
   LeaveFullScreen(fields.Refs(), kWindow);
   EXPECT_EQ(log, kToTheWindow);
   EXPECT_TRUE(FullScreenLeft(fields.Refs()));
-  EXPECT_EQ(fields.PrimarySurface, nullptr);
-  EXPECT_EQ(fields.BackSurface, nullptr);
   log.clear();
   LeaveFullScreen(fields.Refs(), kWindow);
   EXPECT_TRUE(log.empty()) << "left already";
@@ -246,30 +244,27 @@ TEST(LeaveFullScreen, GivesTheDesktopItsModeKeepsTheObjectAndTheWayBackTakesTheD
   ReturnToFullScreen(fields.Refs(), kWindow, shell);
   EXPECT_EQ(log, kBack);
   EXPECT_FALSE(FullScreenLeft(fields.Refs()));
-  EXPECT_EQ(fields.BackSurface->Id(), 2U);
+  EXPECT_EQ(fields.BackSurface->Id(), 2U) << "the surfaces of the set-up stay";
 
   // Ended from the window, the desktop's mode is back already, and
   // DirectDraw would refuse to restore it at the normal level.
   LeaveFullScreen(fields.Refs(), kWindow);
   log.clear();
   EndFullScreen(fields.Refs());
-  EXPECT_EQ(log, (Log{"release device"}));
+  EXPECT_EQ(log, kSurfacesAndDevice);
   EXPECT_EQ(fields.DirectDrawObject, nullptr);
 }
 
 TEST(ReturnToFullScreen, AFailureOnTheWayBackShowsTheMessageAndGivesTheDisplayUp) {
   const struct {
     const char* name;
-    const char* call;
+    std::string call;
     ResultCode code;
     Log expected;
   } cases[] = {
       // Still at the normal level: nothing to restore.
-      {"the cooperative level", kBack[0].c_str(), 0x80070057, {kBack[0], kDialog, "release device"}},
-      {"the mode", kBack[1].c_str(), 0x88760078,
-       Joined({FirstOf(kBack, 2), {kDialog, "RestoreDisplayMode", "release device"}})},
-      {"the primary surface", kBack[2].c_str(), 0x8007000E,
-       Joined({FirstOf(kBack, 3), {kDialog, "RestoreDisplayMode", "release device"}})},
+      {"the cooperative level", kBack[0], 0x80070057, Joined({{kBack[0], kDialog}, kSurfacesAndDevice})},
+      {"the mode", kBack[1], 0x88760078, Joined({kBack, {kDialog, "RestoreDisplayMode"}, kSurfacesAndDevice})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

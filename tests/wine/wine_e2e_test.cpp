@@ -288,6 +288,34 @@ TEST_F(WineOnXorg, AltEnterGoesToAWindowInTheDesktopsModeAndBackTo640By480) {
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
 }
 
+// Started with --window: the desktop's mode until Alt+Enter, which sets up
+// DirectDraw's full screen for the first time over the window.
+TEST_F(WineOnXorg, StartedInAWindowAltEnterTakes640By480WithTheMenuOnIt) {
+  ProgramOptions options = prefix_.Starting();
+  options.arguments = {"--window"};
+  ProgramUnderTest program(x_.get(), options);
+  const long pid = program.Process().Pid();
+  const auto mainWindow = [&](const TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && !w.dialog; };
+  std::optional<TopLevelWindow> framed = x_->WaitForWindow(mainWindow, kWineStartTimeout);
+  ASSERT_TRUE(framed) << program.Stderr();
+  Input(*x_).MoveTo({20, 300});
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        framed = x_->WaitForWindow(mainWindow, kDrawTimeout);
+        return framed && MenuInside(*x_, framed->frame).has_value();
+      },
+      kMenuTimeout))
+      << "the menu in the window on the desktop";
+  ASSERT_TRUE(framed);
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+  Input(*x_).KeyTo(framed->id, "alt+Return");
+  EXPECT_TRUE(ModeBecomes(kFullScreenSize)) << "still " << SizeText(xorg_->CurrentMode());
+  EXPECT_TRUE(DisplayShows(ExpectedMenu(""))) << "the menu at 640 x 480";
+  Input(*x_).KeyTo(framed->id, "Escape");
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+}
+
 // ---------------------------------------------------------------------------
 // On Xvfb, whose one mode is the desktop's: Wine's SetDisplayMode answers
 // that it cannot.
