@@ -9,14 +9,14 @@
 
 namespace ombrel {
 
-int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display) {
+int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display, FirstShowing first) {
   ui::Application app(platform);
   ProgramShell shell(app);
   Playback playback(player, shell);
   app.SetTitle(std::string(kApplicationTitle));
   app.SetIcon(MainScreenSettings().icon);
   try {
-    app.CreateForm<TOmbrelForm>(shell, playback, display);
+    app.CreateForm<TOmbrelForm>(shell, playback, display, first);
     app.Run();
   } catch (const ui::OrderlyStopRequest&) {
     // An orderly stop skips the rest of whatever was running; the clean-up

@@ -8,6 +8,7 @@
 
 #include "display/display_driver.h"
 #include "playback/module_player.h"
+#include "screen/ombrel_form.h"
 #include "shell/shell.h"
 #include "ui/application.h"
 #include "ui/platform.h"
@@ -41,11 +42,13 @@ class ProgramShell final : public Shell {
 
 // Sets the title, creates the main screen, runs the event loop and ends the
 // program in order, on every way out. Full screen is entered through
-// `display`. Returns the process exit code: 1 after an orderly stop that
+// `display`, at the first showing or, when `first` says so, only once the
+// user asks for it from the window on the desktop. Returns the process exit code: 1 after an orderly stop that
 // followed a fatal message, 0 for the normal close and for the system's end
 // notice. A failure of the platform itself passes on to the caller once the
 // program has ended in order.
-int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display);
+int RunOmbrel(ui::Platform& platform, ModulePlayer& player, DisplayLibrary& display,
+              FirstShowing first = FirstShowing::FullScreen);
 
 // Runs the program through `run` and returns its exit code; a failure that
 // escapes it, of whatever type, ends with one line on `errors` and exit code

@@ -51,6 +51,7 @@ TDirectDraw::~TDirectDraw() {
 
 void TDirectDraw::SetCooperativeLevel(DisplayWindow window, std::uint32_t flags) {
   CheckResult(device_->SetCooperativeLevel(window, flags));
+  level_ = flags;
 }
 
 void TDirectDraw::SetDisplayMode(int width, int height, int bitsPerPixel) {

@@ -54,6 +54,8 @@ class TDirectDraw {
   void RestoreDisplayMode();
   // The primary surface and the back buffers attached to it, all owned here.
   TDirectDrawSurface& CreateSurface(const SurfaceDescription& description);
+  // The cooperative level last set, or nothing before any was.
+  std::optional<std::uint32_t> CooperativeLevel() const { return level_; }
 
  private:
   friend class TDirectDrawSurface;
@@ -63,6 +65,7 @@ class TDirectDraw {
   std::unique_ptr<DisplayDevice> device_;
   // In the order they were made: the primary surface, then its back buffer.
   std::vector<std::unique_ptr<TDirectDrawSurface>> surfaces_;
+  std::optional<std::uint32_t> level_;
 };
 
 }  // namespace ombrel

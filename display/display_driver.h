@@ -20,9 +20,11 @@ using SurfaceId = std::uint32_t;
 // What a device hands out for drawing into a surface; 0 is none.
 using DeviceContext = std::uintptr_t;
 
-// The cooperative level, the surface description and the capabilities that
+// The cooperative levels (exclusive full screen for the set-up, normal for a
+// window on the desktop), the surface description and the capabilities that
 // the set-up asks for.
 inline constexpr std::uint32_t kDdsclFullscreen = 0x1;
+inline constexpr std::uint32_t kDdsclNormal = 0x8;
 inline constexpr std::uint32_t kDdsclExclusive = 0x10;
 inline constexpr std::uint32_t kDdsdCaps = 0x1;
 inline constexpr std::uint32_t kDdsdBackBufferCount = 0x20;

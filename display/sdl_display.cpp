@@ -47,21 +47,28 @@ class SdlDisplayDevice final : public DisplayDevice {
     if (back_ != nullptr) {
       SDL_FreeSurface(back_);
     }
-    // A guardian still armed (the restore failed, or never came) puts the
-    // desktop's mode back now that nobody holds the display.
+    // With the desktop's mode back the guardian ends without acting; one
+    // still armed (the restore failed, or never came) puts the desktop's
+    // mode back now that nobody holds the display.
+    if (guardian_ != nullptr && !switched_) {
+      guardian_->Disarm();
+    }
     guardian_.reset();
   }
   SdlDisplayDevice(const SdlDisplayDevice&) = delete;
   SdlDisplayDevice& operator=(const SdlDisplayDevice&) = delete;
 
+  // Exclusive full screen for the set-up, or the normal level of a window
+  // on the desktop, which sets no mode.
   ResultCode SetCooperativeLevel(DisplayWindow window, std::uint32_t flags) override {
-    if (flags != (kDdsclExclusive | kDdsclFullscreen)) {
+    if (flags != (kDdsclExclusive | kDdsclFullscreen) && flags != kDdsclNormal) {
       return kDdErrInvalidParams;
     }
     if (window == 0 || SDL_GetWindowFromID(window) == nullptr) {
       return kDdErrNotFound;
     }
     window_ = window;
+    exclusive_ = flags != kDdsclNormal;
     return kDdOk;
   }
 
@@ -69,6 +76,9 @@ class SdlDisplayDevice final : public DisplayDevice {
     SDL_Window* window = Window();
     if (window == nullptr) {
       return kDdErrNoCooperativeLevelSet;
+    }
+    if (!exclusive_) {
+      return kDdErrNoExclusiveMode;
     }
     if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) {
       return kDdErrInvalidParams;
@@ -185,6 +195,12 @@ class SdlDisplayDevice final : public DisplayDevice {
     SDL_UnlockSurface(locked_);
     locked_ = nullptr;
     lockedDc_ = 0;
+    // The probe of the primary surface is the set-up's last step: from here
+    // on the window is the shell's to show, and stays shown when full screen
+    // is left for a window.
+    if (surface == kPrimaryId) {
+      shownHere_ = false;
+    }
     return kDdOk;
   }
 
@@ -200,10 +216,9 @@ class SdlDisplayDevice final : public DisplayDevice {
     if (SDL_GetCurrentDisplayMode(displayIndex_, &now) != 0 || now.w != desktop_.w || now.h != desktop_.h) {
       return kDdErrGeneric;
     }
+    // The guardian stays armed, harmless while the desktop's mode is shown,
+    // for as long as the display is held: full screen may be taken again.
     switched_ = false;
-    if (guardian_ != nullptr) {
-      guardian_->Disarm();
-    }
     return kDdOk;
   }
 
@@ -238,6 +253,7 @@ class SdlDisplayDevice final : public DisplayDevice {
 
   std::optional<std::filesystem::path> guardianPath_;
   DisplayWindow window_ = 0;
+  bool exclusive_ = false;
   int displayIndex_ = 0;
   SDL_DisplayMode desktop_{};
   bool switched_ = false;

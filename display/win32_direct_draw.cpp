@@ -96,7 +96,8 @@ class DirectDrawDevice final : public DisplayDevice {
   DirectDrawDevice& operator=(const DirectDrawDevice&) = delete;
 
   ResultCode SetCooperativeLevel(DisplayWindow window, std::uint32_t flags) override {
-    return ToResult(object_->SetCooperativeLevel(WindowHandle(window), flags));
+    window_ = WindowHandle(window);
+    return ToResult(object_->SetCooperativeLevel(window_, flags));
   }
 
   ResultCode SetDisplayMode(int width, int height, int bitsPerPixel) override {
@@ -144,10 +145,18 @@ class DirectDrawDevice final : public DisplayDevice {
     return ToResult(result);
   }
 
+  // A device context given back on the primary surface: Wine then shows the
+  // surface's pixels (black) over the window a moment later, and asks it for
+  // no repaint; at the program's start the intro is black anyway, but full
+  // screen taken over a window already drawn (Alt+Enter) would stay black.
+  // So the window is asked to draw itself again, after whatever the surface
+  // did; on Windows the screen simply keeps the window's picture.
   ResultCode ReleaseDC(SurfaceId surface, DeviceContext dc) override {
     IDirectDrawSurface* pixels = Surface(surface);
     if (pixels == nullptr) return ToResult(DDERR_INVALIDOBJECT);
-    return ToResult(pixels->ReleaseDC(reinterpret_cast<HDC>(dc)));
+    const HRESULT result = pixels->ReleaseDC(reinterpret_cast<HDC>(dc));
+    if (result == DD_OK && surface == kPrimaryId && window_ != nullptr) ::InvalidateRect(window_, nullptr, FALSE);
+    return ToResult(result);
   }
 
   ResultCode RestoreDisplayMode() override { return ToResult(object_->RestoreDisplayMode()); }
@@ -180,6 +189,8 @@ class DirectDrawDevice final : public DisplayDevice {
     return nullptr;
   }
 
+  // The window the cooperative level was last set for.
+  HWND window_ = nullptr;
   // Declared first, released last.
   ComRef<IDirectDraw> object_;
   ComRef<IDirectDrawSurface> primary_;

@@ -1,6 +1,8 @@
 #include "screen/ombrel_form.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -139,8 +141,9 @@ ui::FormSettings MainScreenSettings() {
   return s;
 }
 
-TOmbrelForm::TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback, DisplayLibrary& display)
-    : ui::Form(app, MainScreenSettings()), shell_(shell), playback_(playback), display_(display) {
+TOmbrelForm::TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback, DisplayLibrary& display,
+                         FirstShowing first)
+    : ui::Form(app, MainScreenSettings()), shell_(shell), playback_(playback), display_(display), first_(first) {
   BuildElements();
   BindLifecycle();
 }
@@ -181,6 +184,7 @@ void TOmbrelForm::BindLifecycle() {
   OnDestroy = [this](ui::Form& s) { FormDestroy(s); };
   OnKeyDown = [this](ui::Form& s, ui::VirtualKey& k, ui::ShiftState m) { FormKeyDown(s, k, m); };
   OnKeyUp = [this](ui::Form& s, ui::VirtualKey& k, ui::ShiftState m) { FormKeyUp(s, k, m); };
+  OnSwitchFullScreen = [this](ui::Form& s) { FormSwitchFullScreen(s); };
 }
 
 void TOmbrelForm::StartSongOf(std::string_view highlight) {
@@ -289,12 +293,44 @@ void TOmbrelForm::FormClose(ui::Form&, ui::CloseAction&) {
 // The first showing takes the display before the window is visible, so the
 // shell's placement that follows reads the 640 x 480 screen and puts the
 // window at its corner. A later showing finds full screen already in force.
+// Asked to start in a window, the first showing puts it in the desktop's
+// frame instead, and the display is taken only when the user asks.
 void TOmbrelForm::FormShow(ui::Form&) {
-  if (DirectDrawObject == nullptr) StartFullScreen();
+  if (first_ == FirstShowing::InWindow) {
+    first_ = FirstShowing::FullScreen;
+    SetDesktopFrame(ui::Size{kFullScreenWidth, kFullScreenHeight});
+    return;
+  }
+  if (DirectDrawObject == nullptr && !DesktopFrame()) StartFullScreen();
 }
 
 // Every way out destroys the screen, so the desktop's mode comes back on each.
 void TOmbrelForm::FormDestroy(ui::Form&) { EndFullScreen(); }
+
+// To a window: the desktop's mode back first, then the window in the
+// desktop's frame, the picture scaled to its size. Back: the frame off first,
+// then the display taken again (or for the first time, after a start in a
+// window or a full screen that failed) and the window placed on it. When full
+// screen cannot be had the user has been told, and the window stays.
+void TOmbrelForm::FormSwitchFullScreen(ui::Form&) {
+  if (!DesktopFrame()) {
+    LeaveFullScreen();
+    SetDesktopFrame(ui::Size{kFullScreenWidth, kFullScreenHeight});
+    return;
+  }
+  SetDesktopFrame(std::nullopt);
+  try {
+    if (DirectDrawObject == nullptr) {
+      StartFullScreen();
+    } else {
+      ReturnToFullScreen();
+    }
+  } catch (const std::exception&) {
+    SetDesktopFrame(ui::Size{kFullScreenWidth, kFullScreenHeight});
+    throw;
+  }
+  App().PlaceAgain(*this);
+}
 
 void TOmbrelForm::StartFullScreen() {
   ombrel::StartFullScreen({DirectDrawObject, PrimarySurface, BackSurface}, display_,
@@ -302,6 +338,15 @@ void TOmbrelForm::StartFullScreen() {
 }
 
 void TOmbrelForm::EndFullScreen() { ombrel::EndFullScreen({DirectDrawObject, PrimarySurface, BackSurface}); }
+
+void TOmbrelForm::LeaveFullScreen() {
+  ombrel::LeaveFullScreen({DirectDrawObject, PrimarySurface, BackSurface}, App().GetPlatform().NativeWindowId());
+}
+
+void TOmbrelForm::ReturnToFullScreen() {
+  ombrel::ReturnToFullScreen({DirectDrawObject, PrimarySurface, BackSurface}, App().GetPlatform().NativeWindowId(),
+                             shell_);
+}
 
 // A click on a lit song title plays that song, looping, in place of whatever
 // played before.

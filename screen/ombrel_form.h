@@ -16,12 +16,17 @@
 
 namespace ombrel {
 
+// How the screen shows at first: full screen, or (asked for on the command
+// line) in a window on the desktop, from which Alt+Enter takes full screen.
+enum class FirstShowing : std::uint8_t { FullScreen, InWindow };
+
 class TOmbrelForm : public ui::Form {
  public:
   // Builds the screen from the element table, binds every handler by name and
   // starts the intro timer. The create handler runs afterwards, called by the
   // application. Full screen is entered through `display`.
-  TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback, DisplayLibrary& display);
+  TOmbrelForm(ui::Application& app, Shell& shell, Playback& playback, DisplayLibrary& display,
+              FirstShowing first = FirstShowing::FullScreen);
 
   // One member per element, in declaration order.
   ui::Element* PanelPoz = nullptr;
@@ -89,6 +94,8 @@ class TOmbrelForm : public ui::Form {
   void Quit2Click(ui::Element& sender);
   void Help2Click(ui::Element& sender);
   void CreditsClick(ui::Element& sender);
+  // Alt+Enter: from full screen to a window on the desktop, and back.
+  void FormSwitchFullScreen(ui::Form& sender);
 
   // Takes the display at 640 x 480 for the screen's window; on a failure the
   // user is told, the display is given back, and the failure passes on.
@@ -96,6 +103,10 @@ class TOmbrelForm : public ui::Form {
   // Gives the display back in the desktop's own mode; nothing when full
   // screen was never entered.
   void EndFullScreen();
+  // Gives the desktop its own mode back for a window on it, keeping the
+  // display for the way back; and takes full screen again from there.
+  void LeaveFullScreen();
+  void ReturnToFullScreen();
 
  private:
   void BuildElements();
@@ -109,6 +120,7 @@ class TOmbrelForm : public ui::Form {
   Shell& shell_;
   Playback& playback_;
   DisplayLibrary& display_;
+  FirstShowing first_;
   std::vector<std::unique_ptr<ui::PictureFile>> pictures_;
   std::vector<ui::Element*> highlights_;  // the ten highlight pictures
   std::optional<ui::CursorShape> menuCursor_;

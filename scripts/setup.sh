@@ -37,10 +37,11 @@ test_packages=(
   xvfb xdotool x11-utils libxfixes-dev openbox fluxbox
   # full screen for real: Xorg with the dummy driver, read by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  # full screen on Wayland desktops, through their Xwayland: weston, which
-  # gives a full-screen window the output's size, and mutter, which gives it
-  # the mode's
-  weston xwayland mutter
+  # full screen on Wayland desktops, through their Xwayland: weston, KWin
+  # and sway, which give a full-screen window the output's size, and mutter,
+  # which gives it the mode's (KWin and sway run as a user of their own and
+  # let root's clients on with xhost, of x11-xserver-utils)
+  weston xwayland mutter kwin-wayland sway
   # the title check reads the menu with Tesseract
   tesseract-ocr tesseract-ocr-eng
   # the song checks read the bundled songs with a second player (libxmp);

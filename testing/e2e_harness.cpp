@@ -55,6 +55,7 @@ ProgramUnderTest::ProgramUnderTest(const XServer* server, const ProgramOptions& 
     LaunchOptions launch;
     launch.argv = {options.program.empty() ? std::string(OMBREL99_PATH) : (folder_ / options.program).string()};
     if (!options.command.empty()) launch.argv = options.command;
+    launch.argv.insert(launch.argv.end(), options.arguments.begin(), options.arguments.end());
     launch.workingFolder = folder_;
     launch.stdoutFile = folder_ / "stdout.txt";
     launch.stderrFile = folder_ / "stderr.txt";

@@ -81,6 +81,8 @@ struct ProgramOptions {
   // The whole command that starts the program, in place of `program` when
   // not empty: e.g. wine64 and the Windows program (testing/wine_prefix.h).
   std::vector<std::string> command;
+  // The program's arguments, after the program (or the command).
+  std::vector<std::string> arguments;
 };
 
 // Options that only change the scratch folder before the start.

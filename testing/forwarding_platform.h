@@ -25,6 +25,7 @@ class ForwardingPlatform : public Platform {
   void MinimizeWindow() override { inner_.MinimizeWindow(); }
   void DestroyWindow() override { inner_.DestroyWindow(); }
   std::uint32_t NativeWindowId() override { return inner_.NativeWindowId(); }
+  void SetDesktopFrame(std::optional<Size> picture) override { inner_.SetDesktopFrame(picture); }
   void Present(const Image16& framebuffer, std::span<const Rect> dirty) override { inner_.Present(framebuffer, dirty); }
   std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) override {
     return inner_.WaitEvent(deadline);

@@ -54,6 +54,10 @@ struct RecordingDisplayScript {
   // The code each operation answers, by name ("SetDisplayMode"); success
   // when not given. "RestoreDisplayMode" fails only the first time.
   std::map<std::string, ResultCode> codes;
+  // The code a call, as the log writes it, answers when it is made again
+  // (the way back to full screen from a window makes the set-up's steps
+  // again); as `codes` says when not given.
+  std::map<std::string, ResultCode> codesWhenRepeated;
   // What GetAttachedSurface names; 0: the back buffer it made.
   SurfaceId attachedAnswer = 0;
   // Run after the mode switch and after the restore, as the screen size
@@ -130,10 +134,15 @@ class RecordingDisplayLibrary::Device final : public DisplayDevice {
   ResultCode Answer(const std::string& call) {
     log_.push_back(call);
     const std::string name = call.substr(0, call.find('('));
+    if (++calls_[call] > 1) {
+      const auto again = script_.codesWhenRepeated.find(call);
+      if (again != script_.codesWhenRepeated.end()) return again->second;
+    }
     const auto it = script_.codes.find(name);
     return it == script_.codes.end() ? kDdOk : it->second;
   }
 
+  std::map<std::string, int> calls_;
   Log& log_;
   RecordingDisplayScript& script_;
 };

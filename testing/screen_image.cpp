@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "testing/child_process.h"
+#include "testing/scaled_reference.h"
 #include "ui/image.h"
 #include "ui/resource_formats.h"
 
@@ -31,6 +33,10 @@ ui::Image16 ReadPicture(std::string_view picture) {
 std::uint16_t Quantised(ui::Rgb888 c) { return ui::ToRgb565(c.r, c.g, c.b); }
 std::uint16_t Quantised555(ui::Rgb888 c) {
   return static_cast<std::uint16_t>((c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
+}
+
+bool Near(ui::Rgb888 a, ui::Rgb888 b, int levels) {
+  return std::abs(a.r - b.r) <= levels && std::abs(a.g - b.g) <= levels && std::abs(a.b - b.b) <= levels;
 }
 
 }  // namespace
@@ -93,6 +99,7 @@ testing::AssertionResult SameImage(const RgbImage& actual, const RgbImage& expec
       const bool same16 = Quantised(actual.At(x, y)) == Quantised(expected.At(x, y));
       if (same16 && match == Match::Rgb565) continue;
       if (match == Match::Rgb555 && Quantised555(actual.At(x, y)) == Quantised555(expected.At(x, y))) continue;
+      if (match == Match::Scaled && Near(actual.At(x, y), expected.At(x, y), test::kScaledLevelsOff)) continue;
       onlyWidened += same16 ? 1 : 0;
       if (differing++ < kListed) {
         first << "\n  (" << x << "," << y << "): expected " << Hex(expected.At(x, y)) << ", actual "

@@ -63,6 +63,9 @@ enum class Match {
   Rgb555,  // equal in the top five bits of each channel: what Wine shows in
            // its 16-bit display mode on a 24-bit X server, which keeps five
            // bits of green
+  Scaled,  // each channel within two levels: a picture the program scales
+           // with weights in 256ths, against testing/scaled_reference.h,
+           // which computes it exactly
 };
 
 // Equal images, or a failure that names the first differing pixels with

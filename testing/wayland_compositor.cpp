@@ -1,16 +1,18 @@
 #include "testing/wayland_compositor.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <vector>
 
+#include "testing/scaled_reference.h"
 #include "ui/picture_scaling.h"
-#include "ui/rgb565.h"
 
 namespace ombrel::wayland {
 namespace {
@@ -69,6 +71,45 @@ std::filesystem::path MakeRuntimeFolder() {
 
 std::string SizeArgument(ui::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
+bool RunsAsItsOwnUser(CompositorKind kind) {
+  return kind == CompositorKind::SwayHeadless || kind == CompositorKind::KWinVirtual;
+}
+
+// The tests' own user, made on first use; another test making it at the same
+// moment is no failure.
+struct passwd* DesktopUser() {
+  if (struct passwd* user = ::getpwnam(kDesktopUser)) return user;
+  e2e::LaunchOptions add;
+  add.argv = {"useradd",      "--system", "--no-create-home",  "--home-dir",
+              "/nonexistent", "--shell",  "/usr/sbin/nologin", kDesktopUser};
+  e2e::ChildProcess adding(add);
+  adding.WaitForExit(milliseconds(30000));
+  struct passwd* user = ::getpwnam(kDesktopUser);
+  if (user == nullptr) throw HarnessError(std::string("cannot make the user ") + kDesktopUser + " for the compositor");
+  return user;
+}
+
+// Qt's plugin folder, where the system's Qt keeps it. KWin runs from a copy
+// in the runtime folder (see below), and Qt looks for plugins beside the
+// program as well as where it was built to look; naming the folder keeps the
+// copy's plugins the installed program's whatever the environment says.
+std::optional<std::filesystem::path> QtPluginFolder() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+    const std::filesystem::path plugins = entry.path() / "qt5" / "plugins";
+    if (std::filesystem::is_directory(plugins / "platforms", error)) return plugins;
+  }
+  return std::nullopt;
+}
+
+// The line a session command writes once the compositor's Xwayland lets
+// root's clients on: the X display, then the Wayland socket.
+std::string ReadyCommand(const std::filesystem::path& runtime) {
+  const std::string ready = (runtime / "ready").string();
+  return "xhost +si:localuser:root >/dev/null && echo \"$DISPLAY $WAYLAND_DISPLAY\" > " + ready + ".tmp && mv " +
+         ready + ".tmp " + ready;
+}
+
 }  // namespace
 
 std::optional<std::string> WaylandCompositor::WhyNot(CompositorKind kind) {
@@ -77,8 +118,14 @@ std::optional<std::string> WaylandCompositor::WhyNot(CompositorKind kind) {
     case CompositorKind::WestonHeadless: missing = Missing({"weston", "Xwayland"}); break;
     case CompositorKind::WestonOnXvfb: missing = Missing({"weston", "Xwayland", "Xvfb"}); break;
     case CompositorKind::MutterHeadless: missing = Missing({"mutter", "Xwayland", "dbus-run-session"}); break;
+    case CompositorKind::SwayHeadless: missing = Missing({"sway", "Xwayland", "xhost", "runuser", "useradd"}); break;
+    case CompositorKind::KWinVirtual:
+      missing = Missing({"kwin_wayland", "Xwayland", "xhost", "runuser", "useradd"});
+      break;
   }
   if (missing) return missing;
+  if (RunsAsItsOwnUser(kind) && ::geteuid() != 0)
+    return std::string("it runs as a user of its own, which only root can make and start it as (CI runs as root)");
   return X11SocketFolderProblem();
 }
 
@@ -128,6 +175,52 @@ WaylandCompositor::WaylandCompositor(CompositorKind kind, ui::Size output)
         listening = std::regex("Using public X11 display (:[0-9]+)");
         said = runtime_ / "stderr.txt";
         break;
+      case CompositorKind::SwayHeadless:
+      case CompositorKind::KWinVirtual: break;  // below
+    }
+    if (RunsAsItsOwnUser(kind)) {
+      // A runtime folder of the user's own, as a session has; the X socket
+      // folder made as the system makes it, before that user's Xwayland
+      // would make it its own.
+      if (const std::optional<std::string> problem = X11SocketFolderProblem()) throw HarnessError(*problem);
+      const struct passwd* user = DesktopUser();
+      if (::chown(runtime_.c_str(), user->pw_uid, user->pw_gid) != 0)
+        throw HarnessError("cannot give the runtime folder to " + std::string(kDesktopUser));
+      env.Set("HOME", runtime_.string()).Set("XDG_CONFIG_HOME", (runtime_ / "config").string());
+      said = runtime_ / "ready";
+      if (kind == CompositorKind::SwayHeadless) {
+        // Its headless back end without input devices, drawing with pixman;
+        // Xwayland started for the command that lets root on.
+        env.Set("WLR_BACKENDS", "headless").Set("WLR_LIBINPUT_NO_DEVICES", "1").Set("WLR_RENDERER", "pixman");
+        const std::filesystem::path config = runtime_ / "sway.conf";
+        std::ofstream(config) << "xwayland enable\n"
+                              << "output HEADLESS-1 mode " << SizeArgument(output) << "\n"
+                              << "exec sh -c '" << ReadyCommand(runtime_) << "'\n";
+        launch.argv = {"runuser", "-u", kDesktopUser, "--", "sway", "--config", config.string()};
+      } else {
+        // The installed program carries file capabilities, which a machine
+        // may refuse to execute for another user; a plain copy has none.
+        const std::filesystem::path copy = runtime_ / "kwin_wayland";
+        std::filesystem::copy_file("/usr/bin/kwin_wayland", copy);
+        if (const std::optional<std::filesystem::path> plugins = QtPluginFolder())
+          env.Set("QT_PLUGIN_PATH", plugins->string());
+        env.Unset("QT_QPA_PLATFORM").Unset("QT_QPA_PLATFORM_PLUGIN_PATH");
+        launch.argv = {"runuser",
+                       "-u",
+                       kDesktopUser,
+                       "--",
+                       copy.string(),
+                       "--virtual",
+                       "--xwayland",
+                       "--width",
+                       std::to_string(output.width),
+                       "--height",
+                       std::to_string(output.height),
+                       "--socket",
+                       kWaylandSocket,
+                       "sh -c '" + ReadyCommand(runtime_) + "'"};
+      }
+      listening = std::regex("^(:[0-9]+) (\\S+)");
     }
     process_ = std::make_unique<e2e::ChildProcess>(launch);
     std::smatch match;
@@ -136,6 +229,7 @@ WaylandCompositor::WaylandCompositor(CompositorKind kind, ui::Size output)
           const std::string text = e2e::OutputOf(said);
           if (!std::regex_search(text, match, listening)) return false;
           xDisplay_ = match[1].str();
+          waylandSocket_ = match.size() > 2 && match[2].matched ? match[2].str() : kWaylandSocket;
           return true;
         },
         kStartTimeout, milliseconds(50));
@@ -188,35 +282,24 @@ void WaylandCompositor::Stop() {
 
 std::map<std::string, std::optional<std::string>> WaylandCompositor::ProgramEnvironment() const {
   std::map<std::string, std::optional<std::string>> env = {
-      {"XDG_RUNTIME_DIR", runtime_.string()}, {"WAYLAND_DISPLAY", kWaylandSocket}, {"DISPLAY", xDisplay_}};
+      {"XDG_RUNTIME_DIR", runtime_.string()}, {"WAYLAND_DISPLAY", waylandSocket_}, {"DISPLAY", xDisplay_}};
   if (xAuthority_) env["XAUTHORITY"] = xAuthority_->string();
   return env;
 }
 
 std::string WaylandCompositor::Log() const {
-  return e2e::OutputOf(runtime_ / "stderr.txt") + e2e::OutputOf(runtime_ / "weston.log");
+  return e2e::OutputOf(runtime_ / "stderr.txt") + e2e::OutputOf(runtime_ / "weston.log") +
+         e2e::OutputOf(runtime_ / "stdout.txt");
 }
 
 e2e::RgbImage ShownAt(const e2e::RgbImage& picture, ui::Size window) {
   constexpr ui::Size kMode{640, 480};
   if (window == kMode) return picture.Crop({0, 0, kMode.width, kMode.height});
-  ui::Image16 screen(picture.width, picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) {
-      const ui::Rgb888 c = picture.At(x, y);
-      screen.At(x, y) = ui::ToRgb565(c.r, c.g, c.b);
-    }
-  const ui::PictureFit fit = ui::FitPicture(kMode, window);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
-  ui::DrawScaled(screen, fit, {0, 0, window.width, window.height}, {pixels.data(), window.width});
+  const ui::Rect d = ui::FitPicture(kMode, window).destination;
   e2e::RgbImage shown(window.width, window.height);
-  for (int y = 0; y < window.height; ++y)
-    for (int x = 0; x < window.width; ++x) {
-      const std::uint32_t p =
-          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + static_cast<std::size_t>(x)];
-      shown.At(x, y) = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                        static_cast<std::uint8_t>(p)};
-    }
+  test::DrawReference(
+      kMode, {d.width, d.height}, [&](int x, int y) { return picture.At(x, y); },
+      [&](int x, int y, ui::Rgb888 c) { shown.At(d.left + x, d.top + y) = c; });
   return shown;
 }
 

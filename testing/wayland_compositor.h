@@ -3,7 +3,10 @@
 // of Xwayland. Weston and mutter start headless; weston can also run with its
 // X11 back end on a private Xvfb, which gives it a seat: its headless back end
 // has none, and its Xwayland ends when a client moves the pointer or types
-// through XTEST.
+// through XTEST. Sway (headless, drawing with pixman) and KWin (its virtual
+// back end) refuse to run as root, or need what root's session lacks, so
+// they run as a user of their own, made for the tests, and let root's
+// clients (the program, the harness) onto their Xwayland.
 #pragma once
 
 #include <filesystem>
@@ -25,7 +28,13 @@ enum class CompositorKind {
   WestonHeadless,  // weston's headless back end and desktop shell
   WestonOnXvfb,    // weston's X11 back end in a window filling a private Xvfb
   MutterHeadless,  // mutter with a virtual monitor, under a session bus of its own
+  SwayHeadless,    // sway's headless back end with pixman, as the tests' own user
+  KWinVirtual,     // KWin's virtual back end, as the tests' own user
 };
+
+// The user the compositors that will not run as root run as; made by the
+// first test that needs it (useradd), without a home or a login shell.
+inline constexpr const char* kDesktopUser = "ombrel-desktop";
 
 class WaylandCompositor {
  public:
@@ -62,12 +71,15 @@ class WaylandCompositor {
   std::string xDisplay_;
   std::optional<std::filesystem::path> xAuthority_;
   std::optional<std::string> xAuthorityBefore_;
+  std::string waylandSocket_;
 };
 
 // What a full-screen window of `window` pixels shows of `picture` (the
 // 674 x 518 window the program draws, of which the top-left 640 x 480 is
 // shown): the same picture unscaled where the window has the mode's size,
-// else scaled as the program scales it, with its bars.
+// else the picture scaled by the reference of testing/scaled_reference.h
+// (compare with Match::Scaled), with its bars. A window no smaller than the
+// picture.
 e2e::RgbImage ShownAt(const e2e::RgbImage& picture, ui::Size window);
 
 }  // namespace ombrel::wayland

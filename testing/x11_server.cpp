@@ -253,7 +253,8 @@ std::vector<TopLevelWindow> XServer::TopLevelWindows() {
   Display* display = connection_->display;
   std::vector<TopLevelWindow> windows;
   // A window manager puts each program window into a frame of its own: the
-  // program's window is then the named child of a child of the root.
+  // program's window is then the named child of a child of the root, or
+  // (KWin, whose frame holds a wrapper that holds it) of a grandchild.
   const auto visit = [&](const auto& self, Window parentWindow, int depth) -> void {
     Window root = None, parent = None;
     Window* children = nullptr;
@@ -268,7 +269,7 @@ std::vector<TopLevelWindow> XServer::TopLevelWindows() {
       window.name = connection_->Name(children[i]);
       const auto pid = connection_->Property<long>(children[i], connection_->netWmPid, XA_CARDINAL);
       window.pid = pid.empty() ? 0 : pid.front();
-      if (window.name.empty() && window.pid == 0 && depth == 0) {
+      if (window.name.empty() && window.pid == 0 && depth < 2) {
         self(self, children[i], depth + 1);
         continue;
       }

@@ -47,21 +47,27 @@ void Application::Run() {
 
 void Application::Show(Form& form) {
   if (form.OnShow) Dispatch([&] { form.OnShow(form); });
-  Point where = form.Settings().designPosition;
   if (!form.placed_) {
-    // Centred on the screen as it is after the show handler, halved with the
-    // remainder dropped and never off the top or left edge.
-    const Size screen = platform_.ScreenSize();
-    const Size size = form.Settings().clientSize;
-    where = {std::max(0, (screen.width - size.width) / 2), std::max(0, (screen.height - size.height) / 2)};
+    form.position_ = Placement(form);
     form.placed_ = true;
-    form.position_ = where;
-  } else {
-    where = form.position_;
   }
-  platform_.ShowWindow(where);
+  platform_.ShowWindow(form.position_);
   form.shown_ = true;
   form.Invalidate({0, 0, form.Settings().clientSize.width, form.Settings().clientSize.height});
+}
+
+void Application::PlaceAgain(Form& form) {
+  form.position_ = Placement(form);
+  form.placed_ = true;
+  if (form.shown_) platform_.ShowWindow(form.position_);
+}
+
+Point Application::Placement(const Form& form) {
+  // Centred on the screen as it is after the show handler, halved with the
+  // remainder dropped and never off the top or left edge.
+  const Size screen = platform_.ScreenSize();
+  const Size size = form.Settings().clientSize;
+  return {std::max(0, (screen.width - size.width) / 2), std::max(0, (screen.height - size.height) / 2)};
 }
 
 void Application::HandleEvent(const PlatformEvent& event) {
@@ -91,6 +97,9 @@ void Application::HandleEvent(const PlatformEvent& event) {
     case Type::Expose:
       if (form != nullptr)
         form->Invalidate({0, 0, form->Settings().clientSize.width, form->Settings().clientSize.height});
+      break;
+    case Type::SwitchFullScreen:
+      if (form != nullptr && form->OnSwitchFullScreen) Dispatch([&] { form->OnSwitchFullScreen(*form); });
       break;
   }
 }

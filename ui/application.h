@@ -59,6 +59,9 @@ class Application {
   // Shows a form: its show handler, the placement at the first showing (the
   // screen size read after the handler), then the window.
   void Show(Form& form);
+  // Places the form's window again as at its first showing, by the screen as
+  // it is now: after the display's mode has changed under it.
+  void PlaceAgain(Form& form);
   // Posts the quit request; the loop ends when it takes it.
   void Terminate() { quitRequested_ = true; }
   bool Terminated() const { return quitRequested_; }
@@ -98,6 +101,8 @@ class Application {
 
  private:
   void FinishCreating(Form& form);
+  // Where the form's window goes on the screen as it is now.
+  Point Placement(const Form& form);
   void RunModalBox(const std::function<void()>& box);
   void DestroyForm(Form& form);
   void DestroyOwnedForm();

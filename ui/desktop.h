@@ -47,6 +47,13 @@ DesktopSettings ReadDesktopSettings();
 // later.
 std::optional<Size> SystemScreenSize();
 
+// The screen a desktop shows a full-screen window of the mode's own size on,
+// scaled to fill it, where it does: Xwayland, which fakes the mode switch for
+// the program alone and scales its window to the output (as under GNOME's
+// mutter). Nothing where a window is shown as it is: on a real mode switch,
+// and on Windows.
+std::optional<Size> ScreenScalingTheWindow(SDL_Window* window);
+
 // What the system's part needs done once SDL's video runs.
 void DesktopVideoStarted();
 

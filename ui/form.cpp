@@ -55,6 +55,12 @@ void Form::Minimize() {
   app_.GetPlatform().MinimizeWindow();
 }
 
+void Form::SetDesktopFrame(std::optional<Size> picture) {
+  desktopFrame_ = picture;
+  if (windowCreated_) app_.GetPlatform().SetDesktopFrame(picture);
+  Invalidate({0, 0, settings_.clientSize.width, settings_.clientSize.height});
+}
+
 namespace {
 
 // Within one parent a panel, being a window of its own, lies above every

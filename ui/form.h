@@ -50,6 +50,8 @@ class Form {
   std::function<void(Form&)> OnCreate, OnShow, OnDestroy;
   std::function<void(Form&, CloseAction&)> OnClose;
   std::function<void(Form&, VirtualKey&, ShiftState)> OnKeyDown, OnKeyUp;
+  // The user asks to switch between full screen and a window on the desktop.
+  std::function<void(Form&)> OnSwitchFullScreen;
 
   // The close operation: runs the close handler and, unless it cancels, ends
   // the program when this is the main form.
@@ -57,6 +59,13 @@ class Form {
   // Sets the window state to minimised: the window leaves the screen. A
   // minimised form stays so.
   void Minimize();
+  // Puts the window into the desktop's frame, showing the top-left
+  // `picture` of the form scaled to the size the user gives the window, or
+  // takes it out again (nothing), at its own size where it stands; the
+  // application's PlaceAgain then puts it where the screen as it is then
+  // wants it. The whole window is drawn again.
+  void SetDesktopFrame(std::optional<Size> picture);
+  std::optional<Size> DesktopFrame() const { return desktopFrame_; }
 
   // Pointer input. The receiver is the capture (the receiver of the last
   // left-button press) while the left button is down; otherwise the topmost
@@ -108,6 +117,7 @@ class Form {
   bool minimized_ = false;
   bool placed_ = false;
   Point position_;
+  std::optional<Size> desktopFrame_;
 };
 
 }  // namespace ui

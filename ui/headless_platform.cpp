@@ -48,6 +48,10 @@ void HeadlessPlatform::CreateWindow(const WindowSettings& settings) {
 
 void HeadlessPlatform::ShowWindow(Point topLeft) {
   windowVisible_ = true;
+  if (desktopFrame_) {
+    log_.push_back("show window in its frame");
+    return;
+  }
   windowPosition_ = topLeft;
   log_.push_back("show window at " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y));
 }
@@ -55,6 +59,12 @@ void HeadlessPlatform::ShowWindow(Point topLeft) {
 void HeadlessPlatform::HideWindow() {
   windowVisible_ = false;
   log_.push_back("hide window");
+}
+
+void HeadlessPlatform::SetDesktopFrame(std::optional<Size> picture) {
+  desktopFrame_ = picture;
+  log_.push_back(picture ? "desktop frame for " + std::to_string(picture->width) + "x" + std::to_string(picture->height)
+                         : std::string("no frame"));
 }
 
 void HeadlessPlatform::MinimizeWindow() { log_.push_back("minimize window"); }

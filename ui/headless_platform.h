@@ -49,6 +49,8 @@ class HeadlessPlatform final : public Platform {
   const std::vector<Rect>& LastPresented() const { return lastPresented_; }
   bool WindowVisible() const { return windowVisible_; }
   Point WindowPosition() const { return windowPosition_; }
+  // The picture the window in the desktop's frame shows; nothing without one.
+  std::optional<Size> DesktopFrame() const { return desktopFrame_; }
   bool PointerVisible() const { return pointerVisible_; }
   const CursorShape* PointerShape() const { return pointerShape_; }
   // Called while a dialog is open, after it is recorded.
@@ -61,6 +63,7 @@ class HeadlessPlatform final : public Platform {
   void HideWindow() override;
   void MinimizeWindow() override;
   void DestroyWindow() override;
+  void SetDesktopFrame(std::optional<Size> picture) override;
   void Present(const Image16& framebuffer, std::span<const Rect> dirty) override;
   std::optional<PlatformEvent> WaitEvent(std::optional<Clock::time_point> deadline) override;
   Clock::time_point Now() override { return now_; }
@@ -85,6 +88,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<Rect> lastPresented_;
   bool windowVisible_ = false;
   Point windowPosition_;
+  std::optional<Size> desktopFrame_;
   bool pointerVisible_ = true;
   const CursorShape* pointerShape_ = nullptr;
 };

@@ -27,8 +27,15 @@ struct DialogRequest {
   // no input (what reaches it is dropped), but it is shown again whenever
   // its pixels are lost, and it gets the keyboard back afterwards if it had it.
   SDL_Window* owner = nullptr;
-  Size screen;             // the screen as it is when the box is built
-  int pixelsPerInch = 96;  // the desktop's logical resolution, for the font
+  // The part of the desktop the box goes in the middle of, as it is when the
+  // box is built: the screen, or the picture the program shows scaled on it;
+  // `origin` is where it begins on the desktop.
+  Size screen;
+  Point origin;
+  // The logical resolution the box is drawn at, for the font and the
+  // distances: the desktop's, times the picture's scale when the box goes
+  // over a scaled picture.
+  int pixelsPerInch = 96;
   // The SDL event type of the system's end notice. It closes the box as OK
   // does and is put back in the queue for the main loop to see.
   std::uint32_t endNoticeEvent = 0;

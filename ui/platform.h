@@ -29,6 +29,7 @@ struct ShiftState {
 
 // Windows virtual-key codes, the key values the program's handlers compare.
 using VirtualKey = std::uint16_t;
+inline constexpr VirtualKey kVkReturn = 0x0D;
 inline constexpr VirtualKey kVkEscape = 0x1B;
 inline constexpr VirtualKey kVkF10 = 0x79;
 
@@ -43,10 +44,15 @@ struct PlatformEvent {
     EndSession,    // the end notice: the system or the user ends the program
                    // (SIGTERM, SIGINT, SIGHUP; Ctrl+C, the end of a session)
     Expose,        // the window's pixels were lost and must be shown again
+    // The user asks to switch between full screen and a window on the
+    // desktop (Alt+Enter, as in games); the keys of the request reach no
+    // key handler.
+    SwitchFullScreen,
   };
   Type type = Type::PointerMove;
   // Pointer events: in window coordinates; where the platform shows the
-  // picture scaled, in the picture's, and kOffWindow on the bars around it.
+  // picture scaled, in the picture's: a move on the bars around it at the
+  // nearest pixel of its edge, a press or a release there at kOffWindow.
   Point position;
   MouseButton button = MouseButton::Left;
   bool doubleClick = false;  // the second press of a double click
@@ -86,6 +92,8 @@ class Platform {
 
   // The one main window. It is created hidden.
   virtual void CreateWindow(const WindowSettings& settings) = 0;
+  // Shows the window at `topLeft`; a window in the desktop's frame is where
+  // the platform put it instead.
   virtual void ShowWindow(Point topLeft) = 0;
   virtual void HideWindow() = 0;
   // Takes the window off the screen as a minimise does: iconified where a
@@ -96,6 +104,15 @@ class Platform {
   // that binds full screen to it; 0 while there is none, and on platforms
   // without such windows.
   virtual std::uint32_t NativeWindowId() { return 0; }
+  // The window's frame. As made it has none: its own size, placed by the
+  // program (full screen, or a window on the desktop where full screen
+  // failed). With the desktop's frame (a `picture` size given) it is a window
+  // the user moves and resizes: the platform gives it a size and a place on
+  // the desktop, and shows the top-left `picture` of the framebuffer scaled
+  // to whatever size it has. Back without a frame it has its own size again,
+  // where it stands, for the caller to place. Platforms whose window is
+  // always the whole of what they show ignore it.
+  virtual void SetDesktopFrame(std::optional<Size> picture) { static_cast<void>(picture); }
   // Brings the given rectangles of the framebuffer to the window.
   virtual void Present(const Image16& framebuffer, std::span<const Rect> dirty) = 0;
 

@@ -486,8 +486,9 @@ bool RunOwnDialog(const DialogRequest& request) {
   const DialogFont dialogFont{*fonts, *font};
 
   const FontMeasure measure(dialogFont);
-  const DialogLayout layout = LayOutDialog(request.text, measure, request.screen,
-                                           DialogMetrics::ForResolution(request.pixelsPerInch, request.icon));
+  DialogLayout layout = LayOutDialog(request.text, measure, request.screen,
+                                     DialogMetrics::ForResolution(request.pixelsPerInch, request.icon));
+  layout.position = {request.origin.x + layout.position.x, request.origin.y + layout.position.y};
   const bool ownerHadKeyboard = request.owner != nullptr && SDL_GetKeyboardFocus() == request.owner;
   Uint32 dialogId = 0;
   {

@@ -52,6 +52,14 @@ MouseButton ToMouseButton(Uint8 button) {
 
 ShiftState ToShiftState(Uint16 mod) { return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0}; }
 
+bool IsEnter(const SDL_Event& e) { return e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER; }
+
+// Alt+Enter, the first press of it (not a repeat of a held key).
+bool IsSwitchPress(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN && IsEnter(e) && e.key.repeat == 0 && (e.key.keysym.mod & KMOD_ALT) != 0 &&
+         (e.key.keysym.mod & KMOD_CTRL) == 0;
+}
+
 PlatformEvent Of(PlatformEvent::Type type) {
   PlatformEvent out;
   out.type = type;
@@ -82,6 +90,8 @@ std::optional<PlatformEvent> TranslateSdlEvent(const SDL_Event& e, const SdlEven
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (context.switchKeyHeld && IsEnter(e)) return std::nullopt;
+      if (IsSwitchPress(e)) return Of(Type::SwitchFullScreen);
       PlatformEvent out = Of(e.type == SDL_KEYDOWN ? Type::KeyDown : Type::KeyUp);
       out.key = ToVirtualKey(e.key.keysym.sym);
       out.shift = ToShiftState(e.key.keysym.mod);
@@ -102,6 +112,12 @@ std::optional<PlatformEvent> TranslateSdlEvent(const SDL_Event& e, const SdlEven
       if (context.endNoticeEvent != 0 && e.type == context.endNoticeEvent) return Of(Type::EndSession);
       return std::nullopt;
   }
+}
+
+bool SwitchKeyHeldAfter(const SDL_Event& e, const SdlEventContext& context) {
+  if (e.type == SDL_KEYDOWN && !context.switchKeyHeld) return IsSwitchPress(e);
+  if (e.type == SDL_KEYUP && IsEnter(e)) return false;
+  return context.switchKeyHeld;
 }
 
 }  // namespace ui

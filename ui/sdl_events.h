@@ -25,11 +25,20 @@ struct SdlEventContext {
   // The modifier keys held (SDL_Keymod) when the event was taken; pointer
   // events carry no modifiers of their own.
   std::uint16_t modifiers = 0;
+  // The Enter of an Alt+Enter is still down: its repeats and its release
+  // belong to the switch, not to the key handlers.
+  bool switchKeyHeld = false;
 };
 
 // The platform event for `event`; nothing for events the program does not
 // take (keys without a Windows virtual-key code, window events other than
-// close and lost pixels, SDL's own quit, and everything else).
+// close and lost pixels, SDL's own quit, and everything else). Enter pressed
+// with Alt (and not Ctrl, which AltGr is on Windows) is the switch between
+// full screen and a window, and no key.
 std::optional<PlatformEvent> TranslateSdlEvent(const SDL_Event& event, const SdlEventContext& context);
+
+// Whether the Enter of an Alt+Enter is held once `event` is taken: from the
+// press that asked for the switch until that key's release.
+bool SwitchKeyHeldAfter(const SDL_Event& event, const SdlEventContext& context);
 
 }  // namespace ui

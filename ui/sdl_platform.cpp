@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -143,13 +144,23 @@ struct SdlPlatform::State {
   VideoSubsystem video;
   const Uint32 endNoticeEvent = SDL_RegisterEvents(1);
   EndNoticeWatcher watcher{endNoticeEvent};
-  std::map<const CursorShape*, CursorPtr> cursors;
+  // Each pointer shape as made for SDL, at each whole multiple it was drawn
+  // at; the shape the program set, and the multiple it is drawn at now.
+  std::map<std::pair<const CursorShape*, int>, CursorPtr> cursors;
+  const CursorShape* pointerShape = nullptr;
+  int pointerScale = 1;
   std::optional<MainWindow> window;
 
   // The window's size as it was made, and the size the scaled picture was
   // last drawn for: a new size draws the whole window, bars and all.
   Size madeAt;
   Size scaledFor;
+  // The picture a window in the desktop's frame shows, and where the window
+  // was put on the desktop.
+  std::optional<Size> framedPicture;
+  Point framedAt;
+  // The Enter of an Alt+Enter is down.
+  bool switchKeyHeld = false;
 
   SDL_Window* Window() const { return window ? window->Get() : nullptr; }
   SDL_Window* LiveWindow() const { return window ? window->Live() : nullptr; }
@@ -160,15 +171,43 @@ struct SdlPlatform::State {
   // one it was made with (an X server that switches the mode for real leaves
   // it so where no window manager runs, and shows its top-left), where the
   // picture goes unscaled.
+  // In the desktop's frame the picture fills the window as the user sizes
+  // it, and a window of the picture's own size shows it unscaled.
   std::optional<PictureFit> ScaledFit() const {
     SDL_Window* w = LiveWindow();
-    if (w == nullptr || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
-    SDL_DisplayMode mode;
-    if (SDL_GetWindowDisplayMode(w, &mode) != 0) return std::nullopt;
+    if (w == nullptr) return std::nullopt;
     Size size;
     SDL_GetWindowSize(w, &size.width, &size.height);
+    if (framedPicture) {
+      if (size == *framedPicture) return std::nullopt;
+      return FitPicture(*framedPicture, size);
+    }
+    if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(w, &mode) != 0) return std::nullopt;
     if (size == Size{mode.w, mode.h} || size == madeAt) return std::nullopt;
     return FitPicture({mode.w, mode.h}, size);
+  }
+
+  // The pointer drawn at `scale` times its size, made for SDL once.
+  void ShowPointer(const CursorShape* shape, int scale) {
+    pointerShape = shape;
+    pointerScale = scale;
+    if (shape == nullptr) {
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      return;
+    }
+    auto [it, added] = cursors.try_emplace({shape, scale}, nullptr);
+    if (added) it->second = CreateSdlCursor(scale == 1 ? *shape : ScaleCursor(*shape, scale));
+    SDL_SetCursor(it->second ? it->second.get() : SDL_GetDefaultCursor());
+  }
+
+  // The pointer goes with the picture's scale: a window of a new size may
+  // need it larger or smaller.
+  void FollowPictureScale(const std::optional<PictureFit>& fit) {
+    const int scale = fit ? PointerScale(*fit) : 1;
+    if (scale != pointerScale && pointerShape != nullptr) ShowPointer(pointerShape, scale);
+    pointerScale = scale;
   }
 };
 
@@ -196,6 +235,7 @@ void SdlPlatform::CreateWindow(const WindowSettings& settings) {
 void SdlPlatform::ShowWindow(Point topLeft) {
   SDL_Window* window = state_->LiveWindow();
   if (window == nullptr) return;
+  if (state_->framedPicture) topLeft = state_->framedAt;
   SDL_SetWindowPosition(window, topLeft.x, topLeft.y);
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
@@ -220,6 +260,33 @@ void SdlPlatform::MinimizeWindow() {
 }
 
 void SdlPlatform::DestroyWindow() { state_->window.reset(); }
+
+void SdlPlatform::SetDesktopFrame(std::optional<Size> picture) {
+  state_->framedPicture = picture;
+  SDL_Window* window = state_->LiveWindow();
+  if (window == nullptr) return;
+  if (!picture) {
+    SDL_SetWindowResizable(window, SDL_FALSE);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowSize(window, state_->madeAt.width, state_->madeAt.height);
+    return;
+  }
+  // As large as whole multiples of the picture allow on the part of the
+  // desktop that windows may use, centred on it, and never smaller than
+  // the picture itself.
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    SDL_GetDisplayBounds(display, &usable);
+  const Size size = DesktopWindowSize(*picture, {usable.w, usable.h});
+  state_->framedAt = {usable.x + std::max(0, (usable.w - size.width) / 2),
+                      usable.y + std::max(0, (usable.h - size.height) / 2)};
+  SDL_SetWindowBordered(window, SDL_TRUE);
+  SDL_SetWindowResizable(window, SDL_TRUE);
+  SDL_SetWindowMinimumSize(window, picture->width, picture->height);
+  SDL_SetWindowSize(window, size.width, size.height);
+  SDL_SetWindowPosition(window, state_->framedAt.x, state_->framedAt.y);
+}
 
 namespace {
 
@@ -294,7 +361,9 @@ void SdlPlatform::Present(const Image16& framebuffer, std::span<const Rect> dirt
   if (window == nullptr) return;
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) return;
-  if (std::optional<PictureFit> fit = state_->ScaledFit()) {
+  std::optional<PictureFit> fit = state_->ScaledFit();
+  state_->FollowPictureScale(fit);
+  if (fit) {
     // The surface is the window's size as SDL last heard it.
     *fit = FitPicture(fit->picture, {target->w, target->h});
     const bool newSize = state_->scaledFor != fit->window;
@@ -353,12 +422,14 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
     }
     const SdlEventContext context{.window = state_->Window(),
                                   .endNoticeEvent = state_->endNoticeEvent,
-                                  .modifiers = static_cast<std::uint16_t>(SDL_GetModState())};
+                                  .modifiers = static_cast<std::uint16_t>(SDL_GetModState()),
+                                  .switchKeyHeld = state_->switchKeyHeld};
     std::optional<PlatformEvent> event = TranslateSdlEvent(e, context);
+    state_->switchKeyHeld = SwitchKeyHeldAfter(e, context);
     if (!event) continue;
     if (IsPointerEvent(event->type))
       if (const std::optional<PictureFit> fit = state_->ScaledFit())
-        event->position = WindowToPicture(*fit, event->position).value_or(kOffWindow);
+        event->position = PointerInPicture(*fit, event->type, event->position);
     // Another program destroyed the main window: SDL must leave that window
     // alone from now on.
     if (e.type == SDL_SYSWMEVENT && state_->window &&
@@ -369,12 +440,41 @@ std::optional<PlatformEvent> SdlPlatform::WaitEvent(std::optional<Clock::time_po
 }
 
 void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text, DialogIcon icon) {
+  // The box goes in the middle of what the user sees, at the picture's
+  // scale: where the picture is shown scaled (a full-screen window that the
+  // desktop made the output's size or scales to it, a window in the
+  // desktop's frame) in the middle of it, as much larger as the picture is;
+  // else in the middle of the screen.
+  const Size screen = ScreenSize();
+  Rect area{0, 0, screen.width, screen.height};
+  double scale = 1;
+  SDL_Window* window = state_->LiveWindow();
+  std::optional<PictureFit> fit = state_->ScaledFit();
+  Point at;
+  if (window != nullptr) SDL_GetWindowPosition(window, &at.x, &at.y);
+  if (!fit && state_->framedPicture && window != nullptr)
+    fit = FitPicture(*state_->framedPicture, *state_->framedPicture);
+  // A full-screen window of the mode's size that the desktop itself shows
+  // scaled to a larger screen: the picture fills that screen.
+  SDL_DisplayMode mode;
+  if (!fit && window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 &&
+      SDL_GetWindowDisplayMode(window, &mode) == 0)
+    if (const std::optional<Size> scaling = ScreenScalingTheWindow(window);
+        scaling && *scaling != Size{mode.w, mode.h}) {
+      fit = FitPicture({mode.w, mode.h}, *scaling);
+      at = {0, 0};
+    }
+  if (fit && window != nullptr) {
+    area = fit->destination.Offset(at);
+    scale = static_cast<double>(fit->destination.height) / fit->picture.height;
+  }
   RunDialog({.caption = caption,
              .text = text,
              .icon = icon,
              .owner = state_->Window(),
-             .screen = ScreenSize(),
-             .pixelsPerInch = state_->desktop.pixelsPerInch,
+             .screen = {area.width, area.height},
+             .origin = {area.left, area.top},
+             .pixelsPerInch = static_cast<int>(std::lround(state_->desktop.pixelsPerInch * scale)),
              .endNoticeEvent = state_->endNoticeEvent});
   // While the box was up the main window took no input; what arrived for it
   // meanwhile is dropped rather than delivered late.
@@ -383,13 +483,8 @@ void SdlPlatform::RunMessageBox(std::string_view caption, std::string_view text,
 }
 
 void SdlPlatform::SetPointerShape(const CursorShape* shape) {
-  if (shape == nullptr) {
-    SDL_SetCursor(SDL_GetDefaultCursor());
-    return;
-  }
-  auto [it, added] = state_->cursors.try_emplace(shape, nullptr);
-  if (added) it->second = CreateSdlCursor(*shape);
-  SDL_SetCursor(it->second ? it->second.get() : SDL_GetDefaultCursor());
+  const std::optional<PictureFit> fit = state_->ScaledFit();
+  state_->ShowPointer(shape, fit ? PointerScale(*fit) : 1);
 }
 
 void SdlPlatform::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

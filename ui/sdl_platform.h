@@ -40,6 +40,7 @@ class SdlPlatform final : public Platform {
   void HideWindow() override;
   void MinimizeWindow() override;
   void DestroyWindow() override;
+  void SetDesktopFrame(std::optional<Size> picture) override;
   std::uint32_t NativeWindowId() override;
   void Present(const Image16& framebuffer, std::span<const Rect> dirty) override;
   // Throws PlatformError when SDL can no longer wait for events at all.

@@ -47,6 +47,9 @@ std::optional<Size> SystemScreenSize() {
   return Size{width, height};
 }
 
+// DirectDraw switches the mode for real, and nothing scales a window.
+std::optional<Size> ScreenScalingTheWindow(SDL_Window* /*window*/) { return std::nullopt; }
+
 void DesktopVideoStarted() {}
 
 // Windows asks every top-level window whether the session may end

@@ -141,6 +141,22 @@ std::string NoDesktopText() {
 // current.
 std::optional<Size> SystemScreenSize() { return std::nullopt; }
 
+// Xwayland's root is the outputs' own size, whatever mode it tells the
+// program it switched to; a real X server's root takes the mode's size as
+// the mode switches. The program is an X11 client of Xwayland where a
+// Wayland session runs (see DesktopVideoDrivers).
+std::optional<Size> ScreenScalingTheWindow(SDL_Window* window) {
+  const auto x = X11WindowOf(window);
+  if (!x || std::getenv("WAYLAND_DISPLAY") == nullptr) return std::nullopt;
+  Window root = None;
+  int left = 0, top = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(x->display, DefaultRootWindow(x->display), &root, &left, &top, &width, &height, &border, &depth) ==
+      0)
+    return std::nullopt;
+  return Size{static_cast<int>(width), static_cast<int>(height)};
+}
+
 // Again now that SDL has the display, in place of SDL's own handler, which
 // would pass the errors on to Xlib's.
 void DesktopVideoStarted() { KeepX11ErrorsFromEndingTheProgram(); }

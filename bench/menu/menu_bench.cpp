@@ -13,7 +13,9 @@
 //   screen, to the last of the sound, and to the process gone.
 // - Idle cost. The menu up, a song playing, the pointer still: the process's
 //   CPU time per second, and how often its GUI thread woke (context
-//   switches), which must be none, since the loop waits for events.
+//   switches), which must be none, since the loop waits for events. Full
+//   screen, and in a window (--window) on a 1920 x 1080 desktop, where the
+//   picture is drawn twice its size.
 //
 // Run from anywhere; it needs Xvfb and xdotool, as the end-to-end tests do.
 #include <signal.h>
@@ -90,6 +92,21 @@ struct Figures {
   void Add(const std::string& name, double v) { values[name].push_back(v); }
 };
 
+// The program's cost while nobody does anything, over five seconds once the
+// last input has been taken: its CPU time per second and its GUI thread's
+// wake-ups per second, as `what`.
+void MeasureIdle(Figures& figures, const std::string& what, pid_t pid) {
+  std::this_thread::sleep_for(milliseconds(500));
+  const ProcessCounters before = Read(pid);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const ProcessCounters after = Read(pid);
+  const double seconds = duration<double>(Clock::now() - start).count();
+  figures.Add(what + ", song playing: process CPU ms per s", 1000 * (after.cpuSeconds - before.cpuSeconds) / seconds);
+  figures.Add(what + ", song playing: GUI thread wake-ups per s",
+              static_cast<double>(after.mainThreadSwitches - before.mainThreadSwitches) / seconds);
+}
+
 // Whether a visit also measures the idle menu, which only means something on an
 // otherwise idle machine.
 enum class IdleMenu { Measure, Skip };
@@ -145,16 +162,7 @@ void OneVisit(Figures& figures, const std::string& condition, IdleMenu idleMenu)
   if (idleMenu == IdleMenu::Measure) {
     // The pointer rests off the menu's titles; the intro song plays on.
     Input(x).MoveTo({window.frame.left + 20, window.frame.top + 20});
-    std::this_thread::sleep_for(milliseconds(500));
-    const ProcessCounters before = Read(program.Process().Pid());
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const ProcessCounters after = Read(program.Process().Pid());
-    const double seconds = duration<double>(Clock::now() - start).count();
-    figures.Add("idle menu, song playing: process CPU ms per s",
-                1000 * (after.cpuSeconds - before.cpuSeconds) / seconds);
-    figures.Add("idle menu, song playing: GUI thread wake-ups per s",
-                static_cast<double>(after.mainThreadSwitches - before.mainThreadSwitches) / seconds);
+    MeasureIdle(figures, "idle menu", program.Process().Pid());
   }
 
   // The way out.
@@ -181,6 +189,33 @@ void OneVisit(Figures& figures, const std::string& condition, IdleMenu idleMenu)
   if (status) figures.Add("Esc to process gone (ms)", Ms(exited - escape));
 }
 
+// The menu's idle cost in a window on the desktop: started with --window on
+// a 1920 x 1080 Xvfb, where the window is 1280 x 960 and the picture drawn
+// at twice its size, each pixel a 2 x 2 block.
+void IdleInAWindow(Figures& figures) {
+  XServer x({1920, 1080});
+  ProgramOptions options;
+  options.arguments = {"--window"};
+  ProgramUnderTest program(&x, options);
+  const TopLevelWindow window = program.WaitForMainWindow(x, milliseconds(30000));
+  const RgbImage menuImage = ExpectedScreen({674, 518}).Draw("ImagePozadi", {0, 0, 674, 518}).Image();
+  const ui::Point at{20, 240};
+  const ui::Rgb888 menu = menuImage.At(at.x, at.y);
+  const bool up = PollUntil(
+      [&] {
+        return window.frame.width == 1280 &&
+               x.Grab({window.frame.left + 2 * at.x, window.frame.top + 2 * at.y, 1, 1}).At(0, 0) == menu;
+      },
+      milliseconds(40000), milliseconds(20));
+  if (!up) {
+    std::fprintf(stderr, "the menu did not come up in the window (%dx%d); stderr:\n%s\n", window.frame.width,
+                 window.frame.height, program.Stderr().c_str());
+    return;
+  }
+  Input(x).MoveTo({window.frame.left + 40, window.frame.top + 40});
+  MeasureIdle(figures, "idle menu in a window", program.Process().Pid());
+}
+
 // Keeps one core busy for as long as it lives.
 class BusyCore {
  public:
@@ -197,6 +232,7 @@ class BusyCore {
 int Main(int runs) {
   Figures figures;
   for (int i = 0; i < runs; ++i) OneVisit(figures, "idle machine", IdleMenu::Measure);
+  for (int i = 0; i < runs; ++i) IdleInAWindow(figures);
   {
     const BusyCore busy;
     for (int i = 0; i < runs; ++i) OneVisit(figures, "second core busy", IdleMenu::Skip);

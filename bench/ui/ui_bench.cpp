@@ -16,18 +16,19 @@
 //   large pictures into reading the file and converting it to 16 bits.
 // - SdlPresent: the platform's Present of a lit move's rectangles and of the
 //   whole window, beside the same blits from one source surface made once
-//   (the platform makes a source surface per call). On SDL's dummy video
-//   driver, the default here, it measures the blit into the window surface and
-//   the call overhead; run with SDL_VIDEODRIVER=x11 and a DISPLAY to include
-//   the transfer to an X server.
+//   (the platform makes a source surface per call). Both run on SDL's X11
+//   driver, the one the platform insists on, on a private Xvfb the benchmark
+//   starts, so the transfer to an X server is in both.
 // - LitTitle/<window>: a move that lights a title (as
 //   PointerMove/Lights/NeighbourSongs), and what the SDL platform then draws
 //   into a full-screen window of that size: the reach of the presented
-//   rectangles, scaled and smoothed where the desktop made the window larger
-//   than the mode (at 640 x 480 the picture's own pixels, converted). The
-//   transfer to the X server, which grows with the pixels too, is not in it.
-//   Run with --benchmark_repetitions and random interleaving to compare the
-//   sizes pair by pair; min and max are reported beside the mean and median.
+//   rectangles, scaled where the desktop made the window larger than the
+//   mode (at 640 x 480 the picture's own pixels, converted), by the program's
+//   scaler and, as LitTitle/<window>/previous, by the release before's
+//   (bench/ui/previous_scaler.h), with each scaler's own reach. The transfer
+//   to the X server, which grows with the pixels too, is not in it. Run with
+//   --benchmark_repetitions and random interleaving to compare them pair by
+//   pair; min and max are reported beside the mean and median.
 //
 // The screen runs on the headless platform with a recording module player
 // that always succeeds and a shell that prints any message and aborts at the
@@ -49,6 +50,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/ui/previous_scaler.h"
 #include "playback/playback.h"
 #include "screen/element_table.h"
 #include "screen/ombrel_form.h"
@@ -57,6 +59,7 @@
 #include "testing/recording_display.h"
 #include "testing/recording_player.h"
 #include "testing/recording_shell.h"
+#include "testing/x11_server.h"
 #include "ui/application.h"
 #include "ui/headless_platform.h"
 #include "ui/picture_scaling.h"
@@ -282,15 +285,11 @@ void DecodePictureConvert(benchmark::State& state, std::string_view resource) {
   state.counters["px"] = bitmap.width * bitmap.height;
 }
 
-// SDL's dummy video driver, unless the caller picked another.
-void PickVideoDriver() { ::setenv("SDL_VIDEODRIVER", "dummy", 0); }
-
 // The platform's window, with the platform's signal blocking undone
 // afterwards so that Ctrl+C still ends the benchmark.
 class PlatformWindow {
  public:
   PlatformWindow() {
-    PickVideoDriver();
     pthread_sigmask(SIG_SETMASK, nullptr, &oldMask_);
     platform_ = std::make_unique<ui::SdlPlatform>();
     const ui::FormSettings settings = MainScreenSettings();
@@ -318,8 +317,9 @@ class PlatformWindow {
 class OneSourceSurfaceWindow {
  public:
   explicit OneSourceSurfaceWindow(const ui::Image16& framebuffer) {
-    PickVideoDriver();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The driver and the window surface the platform insists on.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!videoUp_) return;
     window_ = SDL_CreateWindow("Ombrel '99", 0, 0, framebuffer.width, framebuffer.height,
@@ -333,6 +333,8 @@ class OneSourceSurfaceWindow {
     if (source_ != nullptr) SDL_FreeSurface(source_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
   }
   OneSourceSurfaceWindow(const OneSourceSurfaceWindow&) = delete;
   OneSourceSurfaceWindow& operator=(const OneSourceSurfaceWindow&) = delete;
@@ -398,24 +400,36 @@ void SdlPresent(benchmark::State& state, const PresentCase& c, PresentThrough th
   state.counters["px"] = static_cast<double>(px);
 }
 
+// Which scaler draws the lit title: the program's, or the release before's.
+enum class Scaler { Program, Previous };
+
 struct LitWindowCase {
   const char* name;
   ui::Size window;
+  Scaler scaler;
 };
 constexpr LitWindowCase kLitWindows[] = {
-    {"LitTitle/640x480", {640, 480}},
-    {"LitTitle/1920x1080", {1920, 1080}},
-    {"LitTitle/3840x2160", {3840, 2160}},
+    {"LitTitle/640x480", {640, 480}, Scaler::Program},
+    {"LitTitle/640x480/previous", {640, 480}, Scaler::Previous},
+    {"LitTitle/1366x768", {1366, 768}, Scaler::Program},
+    {"LitTitle/1366x768/previous", {1366, 768}, Scaler::Previous},
+    {"LitTitle/1920x1080", {1920, 1080}, Scaler::Program},
+    {"LitTitle/1920x1080/previous", {1920, 1080}, Scaler::Previous},
+    {"LitTitle/3840x2160", {3840, 2160}, Scaler::Program},
+    {"LitTitle/3840x2160/previous", {3840, 2160}, Scaler::Previous},
 };
 
-void LitTitle(benchmark::State& state, ui::Size window) {
+void LitTitle(benchmark::State& state, const LitWindowCase& c) {
   MenuScreen menu;
   if (!menu.highlightingWorks) {
     state.SkipWithError("the screen's move handlers do not light the titles");
     return;
   }
   menu.Light("Alabaster2");
+  const ui::Size window = c.window;
   const ui::PictureFit fit = ui::FitPicture({640, 480}, window);
+  const auto reach = c.scaler == Scaler::Program ? ui::PictureToWindow : previous_scaler::PictureToWindow;
+  const auto draw = c.scaler == Scaler::Program ? ui::DrawScaled : previous_scaler::DrawScaled;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
   // Two neighbouring song titles: each move hides one picture and shows the other.
   const std::array<ui::Point, 2> places = {ui::Point{300, 160}, ui::Point{465, 120}};
@@ -425,10 +439,10 @@ void LitTitle(benchmark::State& state, ui::Size window) {
     menu.MoveTo(places[next]);
     next ^= 1;
     for (const ui::Rect& r : menu.platform.LastPresented()) {
-      const ui::Rect area = ui::PictureToWindow(fit, r);
+      const ui::Rect area = reach(fit, r);
       if (area.IsEmpty()) continue;
       std::uint32_t* first = pixels.data() + static_cast<std::ptrdiff_t>(area.top) * window.width + area.left;
-      ui::DrawScaled(menu.form.Framebuffer(), fit, area, {first, window.width});
+      draw(menu.form.Framebuffer(), fit, area, {first, window.width});
       drawn += static_cast<long>(area.width) * area.height;
     }
   }
@@ -461,7 +475,7 @@ void RegisterAll() {
         ->Unit(benchmark::kMicrosecond);
   }
   for (const LitWindowCase& c : kLitWindows) {
-    benchmark::RegisterBenchmark(c.name, LitTitle, c.window)
+    benchmark::RegisterBenchmark(c.name, LitTitle, c)
         ->Unit(benchmark::kMicrosecond)
         ->ComputeStatistics("min", Least)
         ->ComputeStatistics("max", Most);
@@ -481,6 +495,16 @@ void RegisterAll() {
 
 int main(int argc, char** argv) {
   ombrel::Prepare();
+  // The SDL cases' display: a private Xvfb, for the X11 driver that the
+  // platform insists on whatever the environment says.
+  std::unique_ptr<ombrel::e2e::XServer> display;
+  try {
+    display = std::make_unique<ombrel::e2e::XServer>(ui::Size{1024, 768});
+    ::setenv("DISPLAY", display->DisplayName().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "no private Xvfb (%s): the SdlPresent cases will fail\n", failure.what());
+  }
   ombrel::RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

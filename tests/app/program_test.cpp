@@ -62,13 +62,13 @@ class Program : public ::testing::Test {
   // its calls go into the platform's log. A `fault` fails that step of the
   // display on purpose, before the display sees the call.
   int Run(ui::HeadlessPlatform& platform, RecordingDisplayScript display = {},
-          std::optional<DisplayFault> fault = std::nullopt) {
+          std::optional<DisplayFault> fault = std::nullopt, FirstShowing first = FirstShowing::FullScreen) {
     RecordingDisplayLibrary library = SwitchingHeadlessDisplay(platform, platform.Log(), std::move(display));
     if (fault) {
       FaultyDisplayLibrary faulty(library, *fault);
-      return RunOmbrel(platform, player_, faulty);
+      return RunOmbrel(platform, player_, faulty, first);
     }
-    return RunOmbrel(platform, player_, library);
+    return RunOmbrel(platform, player_, library, first);
   }
 
   ScratchDir scratch_;
@@ -174,6 +174,80 @@ TEST_F(Program, ARestoreThatFailsOnTheWayOutIsReportedAndTheProgramStillEnds) {
                      "RestoreDisplayMode",
                      "error box: DirectDraw call failed: 80004005\rThe display failed for a reason it did not give.",
                      "destroy window", "release surface 2", "release surface 1", "release device"}}));
+}
+
+// ---------------------------------------------------------------------------
+// Alt+Enter: full screen to a window on the desktop and back, the display
+// kept throughout; and a start in a window.
+
+const ui::PlatformEvent kSwitch{.type = Type::SwitchFullScreen};
+
+// Leaving full screen for a window: the desktop's mode first, then the
+// window in the desktop's frame. Back: the frame off, the display taken
+// again with the object it kept, the window placed at the screen's corner.
+const Log kToTheWindow = {"RestoreDisplayMode", "SetCooperativeLevel(0, 0x8)", "desktop frame for 640x480"};
+const Log kBackToFullScreen = {"no frame", "SetCooperativeLevel(0, 0x11)", "SetDisplayMode(640, 480, 16)"};
+
+TEST_F(Program, AltEnterGoesToAWindowWithTheDesktopsModeAndBackToFullScreen) {
+  ui::HeadlessPlatform platform({1024, 768});
+  platform.Wait(kIntro);
+  platform.Post(kSwitch);
+  platform.PostAction([&] {
+    EXPECT_EQ(platform.ScreenSize(), (ui::Size{1024, 768})) << "the desktop's mode in the window";
+    EXPECT_EQ(platform.DesktopFrame(), (ui::Size{640, 480}));
+  });
+  platform.Post(kSwitch);
+  platform.PostAction([&] { EXPECT_EQ(platform.ScreenSize(), (ui::Size{640, 480})) << "full screen again"; });
+  platform.Post(kSwitch);
+  platform.Key(Type::KeyDown, ui::kVkF10);
+  EXPECT_EQ(Run(platform), kExitSuccess);
+  // Closed from the window, the desktop's mode is back already: only the
+  // object and its surfaces are let go.
+  EXPECT_EQ(Lifecycle(platform), Joined({{"create window \"Ombrel '99\" 674x518"},
+                                         kFullScreenSetUp,
+                                         {"show window at 0,0"},
+                                         kToTheWindow,
+                                         kBackToFullScreen,
+                                         {"show window at 0,0"},
+                                         kToTheWindow,
+                                         {"minimize window", "hide window", "release surface 2", "release surface 1",
+                                          "release device", "destroy window"}}));
+  EXPECT_EQ(platform.ScreenSize(), (ui::Size{1024, 768}));
+}
+
+TEST_F(Program, StartedInAWindowItTakesTheDisplayOnlyWhenAskedAndGivesItBackAtTheEnd) {
+  ui::HeadlessPlatform platform({1024, 768});
+  platform.Wait(kIntro);
+  platform.PostAction([&] { EXPECT_TRUE(platform.PointerVisible()) << "the menu came in the window"; });
+  platform.Post(kSwitch);
+  EXPECT_EQ(Run(platform, {}, std::nullopt, FirstShowing::InWindow), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            Joined({{"create window \"Ombrel '99\" 674x518", "desktop frame for 640x480", "show window in its frame",
+                     "no frame"},
+                    kFullScreenSetUp,
+                    {"show window at 0,0", "script ended: close request", "minimize window", "hide window"},
+                    kFullScreenEnd,
+                    {"destroy window"}}));
+}
+
+// Full screen that cannot be had on the way back: the message, the display
+// given back, the window in the desktop's frame again, then the error box;
+// the program goes on in the window.
+TEST_F(Program, AFullScreenRefusedOnTheWayBackLeavesTheWindowAndSaysWhy) {
+  ui::HeadlessPlatform platform({1024, 768});
+  platform.Post(kSwitch);
+  RecordingDisplayScript display;
+  display.codes["SetDisplayMode"] = 0x88760078;
+  EXPECT_EQ(Run(platform, display, std::nullopt, FirstShowing::InWindow), kExitSuccess);
+  EXPECT_EQ(Lifecycle(platform),
+            Joined({{"create window \"Ombrel '99\" 674x518", "desktop frame for 640x480", "show window in its frame",
+                     "no frame"},
+                    FirstOf(kFullScreenSetUp, 3),
+                    {"message dialog: Nelze inicializovat DirectDraw!", "RestoreDisplayMode", "release device",
+                     "desktop frame for 640x480",
+                     "error box: DirectDraw call failed: 88760078\rDirectDraw does not support the requested mode.",
+                     "script ended: close request", "minimize window", "hide window", "destroy window"}}));
+  EXPECT_EQ(platform.DesktopFrame(), (ui::Size{640, 480}));
 }
 
 // ---------------------------------------------------------------------------

@@ -217,5 +217,71 @@ TEST(StartFullScreen, AnOrderlyStopDuringTheMessagePassesThroughUntouched) {
   EXPECT_NE(fields.DirectDrawObject, nullptr);
 }
 
+// Alt+Enter: the display left for a window keeps its object and surfaces,
+// and the way back sets the exclusive level and the mode again.
+const Log kToTheWindow = {"RestoreDisplayMode", "SetCooperativeLevel(7, 0x8)"};
+const Log kBack = {"SetCooperativeLevel(7, 0x11)", "SetDisplayMode(640, 480, 16)"};
+const Log kSurfacesAndDevice = {"release surface 2", "release surface 1", "release device"};
+
+TEST(LeaveFullScreen, GivesTheDesktopItsModeKeepsTheObjectAndTheWayBackSetsTheModeAgain) {
+  Log log;
+  RecordingDisplayLibrary library(log);
+  RecordingShell shell(log);
+  Fields fields;
+  LeaveFullScreen(fields.Refs(), kWindow);
+  ReturnToFullScreen(fields.Refs(), kWindow, shell);
+  EXPECT_TRUE(log.empty()) << "without full screen there is nothing to leave or return to";
+
+  StartFullScreen(fields.Refs(), library, kWindow, shell);
+  log.clear();
+  LeaveFullScreen(fields.Refs(), kWindow);
+  EXPECT_EQ(log, kToTheWindow);
+  EXPECT_TRUE(FullScreenLeft(fields.Refs()));
+  log.clear();
+  LeaveFullScreen(fields.Refs(), kWindow);
+  EXPECT_TRUE(log.empty()) << "left already";
+
+  ReturnToFullScreen(fields.Refs(), kWindow, shell);
+  EXPECT_EQ(log, kBack);
+  EXPECT_FALSE(FullScreenLeft(fields.Refs()));
+  EXPECT_EQ(fields.BackSurface->Id(), 2U) << "the surfaces of the set-up stay";
+
+  // Ended from the window, the desktop's mode is back already, and
+  // DirectDraw would refuse to restore it at the normal level.
+  LeaveFullScreen(fields.Refs(), kWindow);
+  log.clear();
+  EndFullScreen(fields.Refs());
+  EXPECT_EQ(log, kSurfacesAndDevice);
+  EXPECT_EQ(fields.DirectDrawObject, nullptr);
+}
+
+TEST(ReturnToFullScreen, AFailureOnTheWayBackShowsTheMessageAndGivesTheDisplayUp) {
+  const struct {
+    const char* name;
+    std::string call;
+    ResultCode code;
+    Log expected;
+  } cases[] = {
+      // Still at the normal level: nothing to restore.
+      {"the cooperative level", kBack[0], 0x80070057, Joined({{kBack[0], kDialog}, kSurfacesAndDevice})},
+      {"the mode", kBack[1], 0x88760078, Joined({kBack, {kDialog, "RestoreDisplayMode"}, kSurfacesAndDevice})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingDisplayScript script;
+    script.codesWhenRepeated[c.call] = c.code;
+    RecordingDisplayLibrary library(log, script);
+    RecordingShell shell(log);
+    Fields fields;
+    StartFullScreen(fields.Refs(), library, kWindow, shell);
+    LeaveFullScreen(fields.Refs(), kWindow);
+    log.clear();
+    EXPECT_THROW(ReturnToFullScreen(fields.Refs(), kWindow, shell), DirectDrawError);
+    EXPECT_EQ(log, c.expected);
+    EXPECT_EQ(fields.DirectDrawObject, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ombrel::test

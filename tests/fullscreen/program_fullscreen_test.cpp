@@ -4,8 +4,9 @@
 // process has gone, on every way out the program has; back through the
 // guardian within a second after SIGKILL and a crash signal; a failure right
 // after the switch, through the display layer's seam, after which the
-// guardian is gone and reaped while the program goes on; and an event loop
-// that can wait for no more events.
+// guardian is gone and reaped while the program goes on; an event loop that
+// can wait for no more events; and Alt+Enter, to a window on the desktop in
+// the desktop's mode and back to 640 x 480, the guardian kept throughout.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -304,6 +305,117 @@ TEST_F(ProgramOnXorg, AnEventLoopThatCannotWaitEndsTheProgramWithItsMessageAndTh
             std::string::npos)
       << program.Stderr();
   EXPECT_EQ(xorg_->CurrentMode(), kDesktop) << "the program left the display at " << SizeText(xorg_->CurrentMode());
+}
+
+// ---------------------------------------------------------------------------
+// Alt+Enter: a window on the desktop, in the desktop's own mode, and full
+// screen at 640 x 480 again. With no window manager, the window in the
+// desktop's frame is the picture's size (twice would not fit 1024 x 768)
+// and centred on the desktop.
+
+constexpr ui::Rect kWindowOnTheDesktop{192, 144, 640, 480};
+
+// Whether the guardian still runs for this display.
+bool GuardianRuns(const XorgDummy& xorg) { return GuardiansOf(GUARDIAN_PATH, xorg.DisplayName()) == 1; }
+
+// A point of the menu's background, away from every title and button: the
+// pointer is put there after each switch, since the window's move under a
+// resting pointer is a pointer move too.
+constexpr ui::Point kOnTheBackground{20, 300};
+
+class AltEnterOnXorg : public ProgramOnXorg {
+ protected:
+  // The pointer put on the background at `onScreen` shows the menu unlit in
+  // `area` of the screen. The X server may still move the pointer as the
+  // mode changes under it (to the middle of the new screen), so the pointer
+  // is put there again until the menu shows.
+  testing::AssertionResult UnlitWithThePointerAt(ui::Point onScreen, ui::Rect area) {
+    const RgbImage unlit = e2e::ExpectedMenu("").Crop(kDisplay);
+    testing::AssertionResult same = testing::AssertionFailure();
+    PollUntil(
+        [&] {
+          Input(*x_).MoveTo(onScreen);
+          return static_cast<bool>(same = e2e::SameImage(x_->Grab(area), unlit, e2e::Match::Exact));
+        },
+        e2e::kDrawTimeout, milliseconds(100));
+    return same;
+  }
+
+  // Alt+Enter to the window on the desktop: the desktop's mode back, the
+  // window where it should be, showing the menu.
+  void ToTheWindow(const TopLevelWindow& window) {
+    Input(*x_).KeyTo(window.id, "alt+Return");
+    EXPECT_TRUE(ModeBecomes(kDesktop, e2e::kDrawTimeout)) << "still " << SizeText(xorg_->CurrentMode());
+    const auto framed =
+        x_->WaitForWindow([&](const TopLevelWindow& w) { return w.id == window.id && w.frame == kWindowOnTheDesktop; },
+                          e2e::kDrawTimeout);
+    ASSERT_TRUE(framed) << "the window is not at " << testing::PrintToString(kWindowOnTheDesktop);
+    EXPECT_TRUE(UnlitWithThePointerAt(e2e::OnScreen(*framed, kOnTheBackground), framed->frame));
+  }
+
+  // Alt+Enter back to full screen: 640 x 480, the window at the corner.
+  void ToFullScreen(const TopLevelWindow& window) {
+    Input(*x_).KeyTo(window.id, "alt+Return");
+    EXPECT_TRUE(ModeBecomes(kFullScreen, e2e::kDrawTimeout)) << "still " << SizeText(xorg_->CurrentMode());
+    EXPECT_TRUE(x_->WaitForWindow([&](const TopLevelWindow& w) { return w.id == window.id && w.frame.left == 0; },
+                                  e2e::kDrawTimeout));
+    EXPECT_TRUE(UnlitWithThePointerAt(kOnTheBackground, kDisplay));
+  }
+};
+
+TEST_F(AltEnterOnXorg, GoesToAWindowInTheDesktopsModeAndBackTo640By480WithTheGuardianKept) {
+  ProgramUnderTest program(x_.get());
+  const TopLevelWindow window = WaitForFullScreen(program);
+  ASSERT_TRUE(DisplayShows(MenuOnTheDisplay("Alabaster2"), e2e::kMenuTimeout));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    ToTheWindow(window);
+    EXPECT_TRUE(GuardianRuns(*xorg_)) << "the guardian went with full screen";
+    ToFullScreen(window);
+    EXPECT_TRUE(GuardianRuns(*xorg_));
+  }
+  // The spec's keys work in the window as in full screen: Esc ends it there.
+  ToTheWindow(window);
+  Input(*x_).KeyTo(window.id, "Escape");
+  EXPECT_TRUE(e2e::EndsCleanly(program));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+  EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, xorg_->DisplayName()) == 0; }, kGuardianPromise));
+}
+
+TEST_F(AltEnterOnXorg, StartedInAWindowItKeepsTheDesktopsModeUntilAskedAndF10EndsIt) {
+  e2e::ProgramOptions options;
+  options.arguments = {"--window"};
+  ProgramUnderTest program(x_.get(), options);
+  const TopLevelWindow window = program.WaitForMainWindow(*x_);
+  EXPECT_EQ(window.frame, kWindowOnTheDesktop);
+  EXPECT_TRUE(e2e::WindowShows(*x_, window, e2e::ExpectedMenu("Alabaster2").Crop(kDisplay), e2e::Match::Exact,
+                               e2e::kMenuTimeout));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+  EXPECT_EQ(GuardiansOf(GUARDIAN_PATH, xorg_->DisplayName()), 0) << "nothing to guard yet";
+  ToFullScreen(window);
+  EXPECT_TRUE(GuardianRuns(*xorg_));
+  ToTheWindow(window);
+  Input(*x_).KeyTo(window.id, "F10");
+  EXPECT_TRUE(e2e::EndsCleanly(program));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+}
+
+// Killed in either state, the desktop has its own mode within a second: in
+// the window it never left it, and back in full screen the guardian the
+// first switch started restores it.
+TEST_F(AltEnterOnXorg, AfterSigkillInEitherStateTheDesktopHasItsMode) {
+  for (const bool inTheWindow : {true, false}) {
+    SCOPED_TRACE(inTheWindow ? "killed in the window" : "killed in full screen again");
+    ProgramUnderTest program(x_.get());
+    const TopLevelWindow window = WaitForFullScreen(program);
+    ASSERT_TRUE(DisplayShows(MenuOnTheDisplay("Alabaster2"), e2e::kMenuTimeout));
+    ToTheWindow(window);
+    if (!inTheWindow) ToFullScreen(window);
+    program.Process().Signal(SIGKILL);
+    ASSERT_TRUE(program.Process().WaitForExit(e2e::kExitTimeout).has_value());
+    EXPECT_TRUE(ModeBecomes(kDesktop, kGuardianPromise)) << "still " << SizeText(xorg_->CurrentMode());
+    EXPECT_TRUE(PollUntil([&] { return GuardiansOf(GUARDIAN_PATH, xorg_->DisplayName()) == 0; }, kGuardianPromise));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The command line: --help and --version, and their short forms -h and -V,
-// answer and exit 0 without a display; anything else is refused on one line
-// with exit code 2; and no arguments at all means the menu (which, without a
-// display, ends with the display message).
+// answer and exit 0 without a display; anything else but --window is refused
+// on one line with exit code 2; and no arguments at all, or --window alone,
+// means the menu (which, without a display, ends with the display message).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -58,10 +58,18 @@ TEST_P(CommandLine, AnswersWithoutOpeningAWindow) {
 }
 
 const std::string kHelpText =
-    "Usage: ombrel99 [-h | --help | -V | --version]\n"
+    "Usage: ombrel99 [--window | -h | --help | -V | --version]\n"
     "Ombrel '99, a music disk: a picture menu of eight songs. Point at a title and\n"
     "click it to play that song. The songs are read from the folder MUSICDAT in the\n"
-    "current directory.\n";
+    "current directory.\n"
+    "\n"
+    "It takes the whole screen at 640 x 480 and gives the desktop its own mode back\n"
+    "when it ends. Alt+Enter switches to a window on the desktop, with the desktop's\n"
+    "own mode, and back to full screen.\n"
+    "\n"
+    "  --window       start in a window on the desktop\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
 const std::string kVersionText = "Ombrel '99 " OMBREL_VERSION "\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AnEmptyArgument", {""}, 2, "", "ombrel99: unknown argument \"\"" + kRefusal},
         CommandLineCase{
             "ALineBreakStaysOnOneLine", {"two\nlines"}, 2, "", "ombrel99: unknown argument \"two?lines\"" + kRefusal},
-        CommandLineCase{"NoArgumentsRunsTheMenu", {}, 1, "", "ombrel99: Cannot open the display*"}),
+        CommandLineCase{
+            "WindowTwice", {"--window", "--window"}, 2, "", "ombrel99: unknown argument \"--window\"" + kRefusal},
+        CommandLineCase{"HelpAfterWindow", {"--window", "-h"}, 2, "", "ombrel99: unknown argument \"-h\"" + kRefusal},
+        CommandLineCase{"NoArgumentsRunsTheMenu", {}, 1, "", "ombrel99: Cannot open the display*"},
+        CommandLineCase{"WindowRunsTheMenuInAWindow", {"--window"}, 1, "", "ombrel99: Cannot open the display*"}),
     [](const testing::TestParamInfo<CommandLineCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "testing/print_geometry.h"
+#include "testing/scaled_reference.h"
 #include "ui/picture_scaling.h"
 #include "ui/rgb565.h"
 
 namespace ui::testing {
+
+namespace test = ombrel::test;
 namespace {
 
 constexpr Size kPicture{640, 480};
@@ -122,6 +127,89 @@ TEST(PictureScaling, EachWindowPixelShowsOnePicturePixelOrABar) {
   }
 }
 
+// Pointer events on the bars: a move lands on the nearest pixel of the
+// picture's edge, a press or a release nowhere.
+struct PointerCase {
+  Size window;
+  Point at;
+  Point move, press;
+  const char* where;
+};
+
+const PointerCase kPointer[] = {
+    {{640, 480}, {320, 240}, {320, 240}, {320, 240}, "the mode itself, its centre"},
+    {{1920, 1080}, {0, 0}, {0, 0}, kOffWindow, "the left bar's top-left"},
+    {{1920, 1080}, {100, 540}, {0, 240}, kOffWindow, "the left bar, half-way down"},
+    {{1920, 1080}, {1919, 1079}, {639, 479}, kOffWindow, "the right bar's bottom-right"},
+    {{1920, 1080}, {1700, 200}, {639, 89}, kOffWindow, "the right bar"},
+    {{1920, 1080}, {240, 540}, {0, 240}, {0, 240}, "the picture's left edge"},
+    {{1280, 1024}, {640, 0}, {320, 0}, kOffWindow, "the top bar"},
+    {{1280, 1024}, {2, 1023}, {1, 479}, kOffWindow, "the bottom bar"},
+    {{800, 1280}, {400, 5}, {320, 0}, kOffWindow, "the top bar of a portrait output"},
+    {{800, 1280}, {-30, 2000}, {0, 479}, kOffWindow, "beyond the window's corner"},
+};
+
+TEST(PictureScaling, AMoveOnABarGoesToTheNearestEdgeAndAPressThereHitsNothing) {
+  for (const PointerCase& c : kPointer) {
+    const PictureFit fit = FitPicture(kPicture, c.window);
+    EXPECT_EQ(PointerInPicture(fit, PlatformEvent::Type::PointerMove, c.at), c.move) << c.where;
+    EXPECT_EQ(PointerInPicture(fit, PlatformEvent::Type::ButtonPress, c.at), c.press) << c.where;
+    EXPECT_EQ(PointerInPicture(fit, PlatformEvent::Type::ButtonRelease, c.at), c.press) << c.where;
+  }
+}
+
+TEST(PictureScaling, ThePointerIsDrawnAtTheLargestWholeMultipleOfThePicturesScale) {
+  const struct {
+    Size window;
+    int times;
+  } cases[] = {{{640, 480}, 1},   {{1024, 768}, 1},  {{1366, 768}, 1},  {{1280, 1024}, 2},
+               {{1920, 1080}, 2}, {{2560, 1440}, 3}, {{3840, 2160}, 4}, {{320, 240}, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PointerScale(FitPicture(kPicture, c.window)), c.times) << c.window.width << "x" << c.window.height;
+}
+
+TEST(PictureScaling, AScaledPointerRepeatsEachPixelAndKeepsItsHotSpotOnTheSamePixel) {
+  // 9 x 2: a row of every kind (transparent, black, white, inverting), a
+  // second row shifted, so that the rows' bytes and the ninth bit count.
+  CursorShape shape;
+  shape.width = 9;
+  shape.height = 2;
+  shape.hotX = 1;
+  shape.hotY = 1;
+  shape.andMask = {0b10100110, 0b10000000, 0b01010011, 0b00000000};
+  shape.xorMask = {0b11001010, 0b00000000, 0b01100101, 0b10000000};
+  for (const int times : {1, 2, 3, 4}) {
+    const CursorShape scaled = ScaleCursor(shape, times);
+    ASSERT_EQ(scaled.width, 9 * times);
+    ASSERT_EQ(scaled.height, 2 * times);
+    EXPECT_EQ(scaled.hotX, times + times / 2) << times;
+    EXPECT_EQ(scaled.hotY, times + times / 2) << times;
+    for (int y = 0; y < scaled.height; ++y) {
+      for (int x = 0; x < scaled.width; ++x) {
+        ASSERT_EQ(scaled.AndBit(x, y), shape.AndBit(x / times, y / times)) << times << "x at (" << x << "," << y << ")";
+        ASSERT_EQ(scaled.XorBit(x, y), shape.XorBit(x / times, y / times)) << times << "x at (" << x << "," << y << ")";
+      }
+    }
+  }
+}
+
+TEST(PictureScaling, TheWindowOnTheDesktopStartsAtTheLargestWholeMultipleThatLeavesRoomForItsFrame) {
+  const struct {
+    Size usable;
+    Size window;
+  } cases[] = {
+      {{1024, 768}, {640, 480}},     // 1024 x 768
+      {{1366, 728}, {640, 480}},     // a laptop's, under a panel
+      {{1920, 1040}, {1280, 960}},   // full HD under a task bar
+      {{1920, 1000}, {640, 480}},    // full HD under two panels: twice would not fit
+      {{2560, 1400}, {1280, 960}},   // 2560 x 1440
+      {{3840, 2120}, {2560, 1920}},  // 4K
+      {{600, 400}, {640, 480}},      // smaller than the picture: its own size
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DesktopWindowSize(kPicture, c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+}
+
 // A picture whose every pixel differs from its neighbours: a pattern mixing
 // both coordinates into all three channels.
 Image16 Pattern() {
@@ -214,21 +302,66 @@ TEST(PictureScaling, AChangedPixelReachesNoWindowPixelOutsideItsArea) {
   }
 }
 
-TEST(PictureScaling, AnEdgeStaysSharpAtEverySize) {
-  // Black left of column 320 and white from it on: at every size the edge
-  // blends across at most two window pixels, however large the picture.
-  Image16 source(640, 480, 0);
-  Fill(source, {320, 0, 320, 480}, 0xFFFF);
-  for (const FitCase& c : kFits) {
-    const PictureFit fit = FitPicture(kPicture, c.window);
+// One-pixel stripes both ways: red in every other column, green in every
+// other row, so a window pixel's red tells how it took the columns and its
+// green how it took the rows.
+Image16 Stripes() {
+  Image16 image(640, 480, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.At(x, y) = static_cast<std::uint16_t>((x % 2 != 0 ? 0xF800 : 0) | (y % 2 != 0 ? 0x07E0 : 0));
+  return image;
+}
+
+TEST(PictureScaling, EachWindowPixelIsThePictureWeightedByTheAreaItCovers) {
+  // The screens people have, and one on its side.
+  const Size sizes[] = {{1024, 768}, {1280, 800}, {1366, 768}, {1920, 1080}, {3840, 2160}, {800, 1280}};
+  const Image16 source = Stripes();
+  for (const Size window : sizes) {
+    const PictureFit fit = FitPicture(kPicture, window);
+    const Rect& d = fit.destination;
     const Window32 drawn = DrawWhole(source, fit);
-    const int y = fit.destination.top + fit.destination.height / 2;
-    int between = 0;
-    for (int x = fit.destination.left; x < fit.destination.Right(); ++x) {
-      const std::uint32_t p = drawn.At(x, y);
-      if (p != kOpaqueBlack && p != 0xFFFFFFFFU) ++between;
-    }
-    EXPECT_LE(between, 2) << c.name;
+    const std::string name = std::to_string(window.width) + "x" + std::to_string(window.height);
+    const auto columns = test::CoverageOfRun(kPicture.width, d.width);
+    const auto rows = test::CoverageOfRun(kPicture.height, d.height);
+    int sharpColumns = 0, sharpRows = 0, blendedColumns = 0, blendedRows = 0;
+    test::DrawReference(
+        kPicture, {d.width, d.height}, [&](int x, int y) { return FromRgb565(source.At(x, y)); },
+        [&](int x, int y, Rgb888 expected) {
+          const std::uint32_t p = drawn.At(d.left + x, d.top + y);
+          const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF);
+          const bool sharpColumn = columns[static_cast<std::size_t>(x)].size() == 1;
+          const bool sharpRow = rows[static_cast<std::size_t>(y)].size() == 1;
+          // Inside one picture pixel the window pixel is that pixel exactly;
+          // elsewhere the blend is the covered areas' within the rounding.
+          if (sharpColumn) {
+            ASSERT_EQ(r, expected.r) << name << ": a column inside one picture pixel at (" << x << "," << y << ")";
+          } else {
+            ASSERT_NEAR(r, expected.r, test::kScaledLevelsOff) << name << " at (" << x << "," << y << ")";
+          }
+          if (sharpRow) {
+            ASSERT_EQ(g, expected.g) << name << ": a row inside one picture pixel at (" << x << "," << y << ")";
+          } else {
+            ASSERT_NEAR(g, expected.g, test::kScaledLevelsOff) << name << " at (" << x << "," << y << ")";
+          }
+          if (y == 0) {
+            sharpColumns += sharpColumn ? 1 : 0;
+            blendedColumns += r != 0 && r != 255 ? 1 : 0;
+          }
+          if (x == 0) {
+            sharpRows += sharpRow ? 1 : 0;
+            blendedRows += g != 0 && g != 255 ? 1 : 0;
+          }
+        });
+    if (HasFatalFailure()) return;
+    // The share of the columns that blend two picture pixels; one that
+    // straddles a border by less than half a 256th of its width shows one.
+    EXPECT_LE(blendedColumns, d.width - sharpColumns) << name;
+    EXPECT_LE(blendedRows, d.height - sharpRows) << name;
+    const double scale = static_cast<double>(d.width) / kPicture.width;
+    std::printf("%s: the picture %dx%d at %.4gx, blended columns %.1f %%, blended rows %.1f %%\n", name.c_str(),
+                d.width, d.height, scale, 100.0 * blendedColumns / d.width, 100.0 * blendedRows / d.height);
+    RecordProperty(name + "_blended_columns_percent", std::to_string(100.0 * blendedColumns / d.width));
   }
 }
 

@@ -83,6 +83,7 @@ std::string Describe(const std::optional<PlatformEvent>& event) {
     case Type::CloseRequest: return "close request";
     case Type::EndSession: return "end session";
     case Type::Expose: return "expose";
+    case Type::SwitchFullScreen: return "switch full screen";
   }
   return "?";
 }
@@ -115,6 +116,11 @@ TEST(SdlEventTranslation, EachSdlEventBecomesOnePlatformEventOrNothing) {
       {"a letter is its capital", Key(SDL_KEYDOWN, SDLK_q), KMOD_NONE, "key down 0x51"},
       {"a digit is itself", Key(SDL_KEYDOWN, SDLK_7), KMOD_NONE, "key down 0x37"},
       {"keypad Enter is Return", Key(SDL_KEYDOWN, SDLK_KP_ENTER), KMOD_NONE, "key down 0x0D"},
+      {"Alt+Enter switches", Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), KMOD_NONE, "switch full screen"},
+      {"Alt+Enter on the keypad too", Key(SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_RALT), KMOD_NONE, "switch full screen"},
+      {"Ctrl+Alt+Enter (AltGr on Windows) is a key", Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT | KMOD_LCTRL), KMOD_NONE,
+       "key down 0x0D +ctrl +alt"},
+      {"Alt+F10 is F10", Key(SDL_KEYDOWN, SDLK_F10, KMOD_LALT), KMOD_NONE, "key down 0x79 +alt"},
       {"a key carries its own modifiers, not those held later", Key(SDL_KEYDOWN, SDLK_LEFT, KMOD_RALT | KMOD_LCTRL),
        KMOD_LSHIFT, "key down 0x25 +ctrl +alt"},
       {"a key without a virtual-key code", Key(SDL_KEYDOWN, SDLK_F13), KMOD_NONE, "nothing"},
@@ -134,6 +140,40 @@ TEST(SdlEventTranslation, EachSdlEventBecomesOnePlatformEventOrNothing) {
   for (const TranslationCase& c : cases) {
     const SdlEventContext context{.window = nullptr, .endNoticeEvent = kEndNotice, .modifiers = c.heldModifiers};
     EXPECT_EQ(Describe(TranslateSdlEvent(c.event, context)), c.expected) << c.name;
+  }
+}
+
+// Alt+Enter as a user types it, event by event: the switch comes once, and
+// neither the Enter's repeats nor its release reach the key handlers, in
+// whichever order the two keys are let go; Esc and F10 are keys as ever.
+TEST(SdlEventTranslation, AltEnterSwitchesOnceAndItsEnterReachesNoKeyHandler) {
+  const auto repeat = [](SDL_Event e) {
+    e.key.repeat = 1;
+    return e;
+  };
+  const struct {
+    const char* name;
+    SDL_Event event;
+    const char* expected;
+  } typed[] = {
+      {"Alt down", Key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), "key down 0x12 +alt"},
+      {"Enter down", Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), "switch full screen"},
+      {"Enter repeats", repeat(Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT)), "nothing"},
+      {"Alt up first", Key(SDL_KEYUP, SDLK_LALT), "key up 0x12"},
+      {"a repeat without Alt", repeat(Key(SDL_KEYDOWN, SDLK_RETURN)), "nothing"},
+      {"then Enter up", Key(SDL_KEYUP, SDLK_RETURN), "nothing"},
+      {"Enter alone afterwards", Key(SDL_KEYDOWN, SDLK_RETURN), "key down 0x0D"},
+      {"and its release", Key(SDL_KEYUP, SDLK_RETURN), "key up 0x0D"},
+      {"Alt+Enter again", Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT), "switch full screen"},
+      {"Esc while Enter is held", Key(SDL_KEYUP, SDLK_ESCAPE, KMOD_RALT), "key up 0x1B +alt"},
+      {"F10 while Enter is held", Key(SDL_KEYDOWN, SDLK_F10, KMOD_RALT), "key down 0x79 +alt"},
+      {"Enter up with Alt still down", Key(SDL_KEYUP, SDLK_RETURN, KMOD_RALT), "nothing"},
+      {"a plain Enter with Alt held", repeat(Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT)), "key down 0x0D +alt"},
+  };
+  SdlEventContext context{.window = nullptr, .endNoticeEvent = kEndNotice};
+  for (const auto& step : typed) {
+    EXPECT_EQ(Describe(TranslateSdlEvent(step.event, context)), step.expected) << step.name;
+    context.switchKeyHeld = SwitchKeyHeldAfter(step.event, context);
   }
 }
 

@@ -1,7 +1,7 @@
 // Ombrel '99 for Windows end to end under Wine: ombrel99.exe from the zip,
 // each test in a Wine prefix of its own. On Xorg with the dummy driver Wine's
-// DirectDraw really switches the mode: the whole visit at 640 x 480 and the
-// desktop's mode back on the ways out. On Xvfb at 1024 x 768, which offers
+// DirectDraw really switches the mode: the whole visit at 640 x 480, the
+// desktop's mode back on the ways out, and Alt+Enter to a window and back. On Xvfb at 1024 x 768, which offers
 // no other mode, the full screen fails: both boxes, then the menu in a
 // window. And the two refusals at the start.
 #include <gtest/gtest.h>
@@ -220,6 +220,105 @@ TEST_P(WineWaysOut, EndTheProgramWithTheDesktopsModeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WineWaysOut, testing::Values(WayOut::F10, WayOut::CloseRequest, WayOut::EndOfSession));
+
+// Alt+Enter through DirectDraw: the desktop's mode restored and the normal
+// cooperative level for a window on the desktop, the mode set again on the
+// way back; the spec's keys in the window as in full screen.
+
+// Where the menu's top-left lies in a window Wine frames itself (no window
+// manager runs): searched for near the frame's corner, below its caption.
+std::optional<ui::Point> MenuInside(XServer& x, const ui::Rect& frame) {
+  const RgbImage menu = ExpectedMenu("").Crop(kDisplay);
+  const ui::Rect patch{176, 108, 64, 40};  // the first title's left end
+  const RgbImage shown = x.Grab(Intersect(frame, {0, 0, kDesktop.width, kDesktop.height}));
+  for (int dy = 0; dy <= 48 && dy + kDisplay.height <= shown.height; ++dy)
+    for (int dx = 0; dx <= 16 && dx + kDisplay.width <= shown.width; ++dx)
+      if (SameImage(shown.Crop(patch.Offset({dx, dy})), menu.Crop(patch), Match::Rgb565) &&
+          SameImage(shown.Crop({dx, dy, kDisplay.width, kDisplay.height}), menu, Match::Rgb565))
+        return ui::Point{frame.left + dx, frame.top + dy};
+  return std::nullopt;
+}
+
+TEST_F(WineOnXorg, AltEnterGoesToAWindowInTheDesktopsModeAndBackTo640By480) {
+  ProgramUnderTest program(x_.get(), prefix_.Starting());
+  const TopLevelWindow window = WaitForFullScreen(program);
+  ASSERT_TRUE(DisplayShows(ExpectedMenu("Alabaster2"), kInWinesMode, kMenuTimeout));
+  // The pointer on the background in full screen, and beside the window on
+  // the desktop, so that no title is lit whichever the program shows.
+  Input(*x_).MoveTo({20, 300});
+  ASSERT_TRUE(DisplayShows(ExpectedMenu("")));
+  const long pid = program.Process().Pid();
+  const auto mainWindow = [&](const TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && !w.dialog; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    Input(*x_).KeyTo(window.id, "alt+Return");
+    EXPECT_TRUE(ModeBecomes(kDesktop)) << "still " << SizeText(xorg_->CurrentMode());
+    // The window on the desktop: the picture at its own size (twice would
+    // not fit 1024 x 768) in a frame, centred, the whole menu unscaled.
+    std::optional<ui::Point> menuAt;
+    std::optional<TopLevelWindow> framed;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          framed = x_->WaitForWindow([&](const TopLevelWindow& w) { return mainWindow(w) && w.frame.left > 0; },
+                                     kDrawTimeout);
+          menuAt = framed ? MenuInside(*x_, framed->frame) : std::nullopt;
+          return menuAt.has_value();
+        },
+        kDrawTimeout))
+        << "the window on the desktop does not show the menu";
+    if (menuAt) {
+      EXPECT_EQ(menuAt->x, (kDesktop.width - kDisplay.width) / 2);
+      EXPECT_EQ(menuAt->y, (kDesktop.height - kDisplay.height) / 2);
+    }
+    Input(*x_).KeyTo(framed ? framed->id : window.id, "alt+Return");
+    EXPECT_TRUE(ModeBecomes(kFullScreenSize)) << "still " << SizeText(xorg_->CurrentMode());
+    EXPECT_TRUE(
+        x_->WaitForWindow([&](const TopLevelWindow& w) { return mainWindow(w) && w.frame.left == 0; }, kDrawTimeout))
+        << "not at the display's corner again";
+    EXPECT_TRUE(DisplayShows(ExpectedMenu(""))) << "the menu at 640 x 480 again";
+  }
+  // F10 ends it from the window.
+  Input(*x_).KeyTo(window.id, "alt+Return");
+  ASSERT_TRUE(ModeBecomes(kDesktop));
+  const auto framed =
+      x_->WaitForWindow([&](const TopLevelWindow& w) { return mainWindow(w) && w.frame.left > 0; }, kDrawTimeout);
+  ASSERT_TRUE(framed);
+  Input(*x_).KeyTo(framed->id, "F10");
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+}
+
+// Started with --window: the desktop's mode until Alt+Enter, which sets up
+// DirectDraw's full screen for the first time over the window.
+// Not yet passing: on Xorg (not on Xvfb) Wine shows this window black, and
+// the display after Alt+Enter too; run it with --gtest_also_run_disabled_tests.
+TEST_F(WineOnXorg, DISABLED_StartedInAWindowAltEnterTakes640By480WithTheMenuOnIt) {
+  ProgramOptions options = prefix_.Starting();
+  options.arguments = {"--window"};
+  ProgramUnderTest program(x_.get(), options);
+  const long pid = program.Process().Pid();
+  const auto mainWindow = [&](const TopLevelWindow& w) { return w.name == kTitle && w.pid == pid && !w.dialog; };
+  std::optional<TopLevelWindow> framed = x_->WaitForWindow(mainWindow, kWineStartTimeout);
+  ASSERT_TRUE(framed) << program.Stderr();
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        framed = x_->WaitForWindow(mainWindow, kDrawTimeout);
+        if (!framed) return false;
+        // Onto the window's left edge, away from the titles: nothing lit.
+        Input(*x_).MoveTo({framed->frame.left + 40, framed->frame.top + framed->frame.height / 2});
+        return MenuInside(*x_, framed->frame).has_value();
+      },
+      kMenuTimeout))
+      << "the menu in the window on the desktop";
+  ASSERT_TRUE(framed);
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+  Input(*x_).KeyTo(framed->id, "alt+Return");
+  EXPECT_TRUE(ModeBecomes(kFullScreenSize)) << "still " << SizeText(xorg_->CurrentMode());
+  EXPECT_TRUE(DisplayShows(ExpectedMenu(""))) << "the menu at 640 x 480";
+  Input(*x_).KeyTo(framed->id, "Escape");
+  EXPECT_TRUE(EndsCleanly(program, kWineStartTimeout));
+  EXPECT_EQ(xorg_->CurrentMode(), kDesktop);
+}
 
 // ---------------------------------------------------------------------------
 // On Xvfb, whose one mode is the desktop's: Wine's SetDisplayMode answers

@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/artgen/art.h"
 #include "tools/artgen/layout.h"
@@ -40,7 +42,7 @@ constexpr std::array<Sparkle, 9> kSparkles{{{46, 38, 9},
                                             {604, 300, 6},
                                             {530, 372, 4},
                                             {96, 360, 7},
-                                            {300, 446, 3}}};
+                                            {496, 448, 3}}};
 
 // A song title placed on the background.
 struct PlacedTitle {
@@ -209,11 +211,38 @@ void DrawButtonsOnBackground(cairo_t* cr, const FontLibrary& fonts) {
   }
 }
 
+constexpr double kHintMiddle = 452;
+
+TextLine Hint(const FontLibrary& fonts) {
+  return TextLine(fonts, "point at a song  \u00b7  click to play", {Face::Text, 12, 1.5});
+}
+
 void DrawHint(cairo_t* cr, const FontLibrary& fonts) {
-  const TextLine hint(fonts, "point at a song  \u00b7  click to play", {Face::Text, 12, 1.5});
-  hint.AddPathCentred(cr, kScreenWidth / 2.0, 452);
+  Hint(fonts).AddPathCentred(cr, kScreenWidth / 2.0, kHintMiddle);
   cairo_set_source_rgba(cr, 0.62, 0.58, 0.95, 0.85);
   cairo_fill(cr);
+}
+
+// A sparkle's flares across a letter read as a stray mark on the text: each
+// stands clear of the titles and the hint, flares and all.
+void CheckSparklesStandClear(const FontLibrary& fonts, const std::vector<PlacedTitle>& titles) {
+  std::vector<std::pair<std::string, InkBox>> texts;
+  for (const PlacedTitle& t : titles)
+    texts.emplace_back("the title " + std::string(t.entry->title),
+                       InkBox{t.left, t.top, t.line->Ink().width, t.line->Ink().height});
+  const InkBox hint = Hint(fonts).Ink();
+  texts.emplace_back(
+      "the hint", InkBox{kScreenWidth / 2.0 - hint.width / 2, kHintMiddle - hint.height / 2, hint.width, hint.height});
+  for (const Sparkle& s : kSparkles) {
+    const double reach = s.size * 2;
+    for (const auto& [what, box] : texts) {
+      if (s.x + reach <= box.x || s.x - reach >= box.x + box.width || s.y + reach <= box.y ||
+          s.y - reach >= box.y + box.height)
+        continue;
+      throw std::logic_error("the sparkle at (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ") lies on " +
+                             what);
+    }
+  }
 }
 
 // The lit help or quit button: a white letter with a red outline on its own ground.
@@ -396,6 +425,7 @@ void DrawTitleBlock(cairo_t* cr, const FontLibrary& fonts, double cx, double top
 
 MenuArt DrawMenu(const FontLibrary& fonts) {
   const std::vector<PlacedTitle> titles = PlaceTitles(fonts);
+  CheckSparklesStandClear(fonts, titles);
   Canvas smooth(kScreenWidth, kScreenHeight);
   cairo_t* cr = smooth.Cr();
   PaintBackdrop(cr, kScreenWidth, kScreenHeight);
