@@ -75,8 +75,7 @@ std::string DescribeDeparture(std::span<const float> recording, std::size_t star
 class PulsePlayerTest : public ::testing::Test {
  protected:
   PulsePlayerTest()
-      : folder_(fs::temp_directory_path() / ("ombrel-pulse-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      : folder_(ShortFolder()) {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::current_path(OMBREL_SOURCE_DIR);
@@ -87,7 +86,16 @@ class PulsePlayerTest : public ::testing::Test {
     server_.reset();
     if (!HasFailure()) {
       fs::remove_all(folder_);
+    } else {
+      std::cout << "[   NOTE   ] the server's folder is kept in " << folder_ << "\n";
     }
+  }
+
+  // A folder of this test's own, named short: the server's socket lies
+  // inside it, and a socket's address holds no more than 107 bytes.
+  static fs::path ShortFolder() {
+    static int tests = 0;
+    return fs::temp_directory_path() / ("ombrel-pulse-" + std::to_string(::getpid()) + "-" + std::to_string(++tests));
   }
 
   // Records the null sink's monitor from now on, once it delivers: only from
