@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "testing/poll_until.h"
 
@@ -267,17 +268,43 @@ void SoundServer::AddSink(std::string_view name, unsigned quantum) {
 }
 
 int SoundServer::MoveStreams(std::string_view sink) {
-  const std::string streams = Pactl(ClientEnvironment(), folder_ / "streams.txt", {"list", "short", "sink-inputs"});
-  std::istringstream lines(streams);
-  int moved = 0;
-  for (std::string line; std::getline(lines, line);) {
-    const std::string index = line.substr(0, line.find('\t'));
-    if (!index.empty()) {
-      Pactl(ClientEnvironment(), folder_ / "move.txt", {"move-sink-input", index, std::string(sink)});
-      ++moved;
+  // The sink's index, as the streams' list names it.
+  std::string sinkIndex;
+  {
+    std::istringstream sinks(Pactl(ClientEnvironment(), folder_ / "sinks.txt", {"list", "short", "sinks"}));
+    for (std::string line; std::getline(sinks, line);) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos && line.compare(tab + 1, sink.size() + 1, std::string(sink) + "\t") == 0) {
+        sinkIndex = line.substr(0, tab);
+      }
     }
   }
-  return moved;
+  // Each stream is moved until the server lists it on the sink: a sink just
+  // added may not take a stream yet, and the move is then refused or undone.
+  const auto notThereYet = [&] {
+    std::vector<std::string> streams;
+    std::istringstream lines(Pactl(ClientEnvironment(), folder_ / "streams.txt", {"list", "short", "sink-inputs"}));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string index, on;
+      if (fields >> index >> on && on != sinkIndex) {
+        streams.push_back(index);
+      }
+    }
+    return streams;
+  };
+  const int streams = PlaybackStreams();
+  std::vector<std::string> left;
+  const bool moved = PollUntil(
+      [&] {
+        left = notThereYet();
+        for (const std::string& index : left) {
+          Pactl(ClientEnvironment(), folder_ / "move.txt", {"move-sink-input", index, std::string(sink)});
+        }
+        return left.empty();
+      },
+      kStartTimeout, milliseconds(100));
+  return moved ? streams : streams - static_cast<int>(left.size());
 }
 
 int SoundServer::PlaybackStreams() const {
