@@ -74,8 +74,7 @@ std::string DescribeDeparture(std::span<const float> recording, std::size_t star
 
 class PulsePlayerTest : public ::testing::Test {
  protected:
-  PulsePlayerTest()
-      : folder_(ShortFolder()) {
+  PulsePlayerTest() : folder_(ShortFolder()) {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::current_path(OMBREL_SOURCE_DIR);
