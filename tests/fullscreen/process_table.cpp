@@ -1,10 +1,11 @@
 #include "tests/fullscreen/process_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace ombrel::fullscreen {
@@ -17,11 +18,30 @@ std::optional<int> Number(std::string_view text) {
   return value;
 }
 
+// The whole of /proc/PID/`file`, or nothing when the process is gone. A
+// process that ends between the open and the read makes the read fail (with
+// ESRCH), which a file stream would throw as an error of its own.
+std::string ProcFile(pid_t pid, const char* file) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char piece[4096];
+  for (ssize_t got; (got = ::read(fd, piece, sizeof piece)) != 0;) {
+    if (got < 0) {
+      text.clear();
+      break;
+    }
+    text.append(piece, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
 std::optional<ProcessEntry> ProcessOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = ProcFile(pid, "stat");
   // "PID (NAME) STATE PARENT ...": the name may hold blanks and parentheses,
   // so it ends at the last closing one.
   const auto open = stat.find('(');
@@ -52,7 +72,7 @@ bool Reaped(pid_t pid, pid_t parent) {
 }
 
 std::optional<std::string> StatusField(pid_t pid, std::string_view field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream in(ProcFile(pid, "status"));
   const std::string start = std::string(field) + ":";
   for (std::string line; std::getline(in, line);) {
     if (!line.starts_with(start)) continue;
