@@ -374,7 +374,7 @@ TEST_F(AltEnterOnXorg, GoesToAWindowInTheDesktopsModeAndBackTo640By480WithTheGua
     ToFullScreen(window);
     EXPECT_TRUE(GuardianRuns(*xorg_));
   }
-  // The spec's keys work in the window as in full screen: Esc ends it there.
+  // The program's keys work in the window as in full screen: Esc ends it there.
   ToTheWindow(window);
   Input(*x_).KeyTo(window.id, "Escape");
   EXPECT_TRUE(e2e::EndsCleanly(program));

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, WineWaysOut, testing::Values(WayOut::F10, WayOut:
 
 // Alt+Enter through DirectDraw: the desktop's mode restored and the normal
 // cooperative level for a window on the desktop, the mode set again on the
-// way back; the spec's keys in the window as in full screen.
+// way back; the program's keys in the window as in full screen.
 
 // Where the menu's top-left lies in a window Wine frames itself (no window
 // manager runs): searched for near the frame's corner, below its caption.
